@@ -1,0 +1,67 @@
+#pragma once
+
+#include <QCloseEvent>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPointer>
+#include <QWidget>
+
+#include "app/app_context.h"
+
+namespace varnex {
+
+// Base of every dialog and working window: a child window of the main window. Form_Load runs
+// when it is opened, Form_Unload on every close (close box included), before it is destroyed.
+class ChildForm : public QWidget {
+public:
+    explicit ChildForm(AppContext& ctx) : ctx_(ctx) {}
+
+    virtual void Form_Load() {}
+    virtual void Form_Unload() {}
+
+    // Closes the window (its sub-window), which runs Form_Unload.
+    void CloseForm();
+
+    QMdiSubWindow* subWindow() const { return sub_; }
+
+    // Sets the window caption (the sub-window's title follows).
+    void SetCaption(const QString& caption) {
+        setWindowTitle(caption);
+        if (sub_) sub_->setWindowTitle(caption);
+    }
+
+protected:
+    AppContext& ctx_;
+
+private:
+    friend class ChildFormHost;
+    QPointer<QMdiSubWindow> sub_;
+    bool unloaded_ = false;
+    friend void RunUnload(ChildForm* form);
+};
+
+void RunUnload(ChildForm* form);
+
+// Opens form type T as a child window unless one of that type is already open (then it is
+// brought to the front and returned). The window deletes itself when closed.
+template <typename T>
+T* OpenChildForm(AppContext& ctx);
+
+class ChildFormHost {
+public:
+    // Wraps `form` into a sub-window of ctx.mdiArea, runs Form_Load and shows it.
+    static void Show(AppContext& ctx, ChildForm* form);
+    // An open form of the given objectName, or nullptr.
+    static ChildForm* Find(AppContext& ctx, const QString& objectName);
+};
+
+template <typename T>
+T* OpenChildForm(AppContext& ctx) {
+    if (auto* open = dynamic_cast<T*>(ChildFormHost::Find(ctx, T::FormName))) return open;
+    auto* form = new T(ctx);
+    form->setObjectName(T::FormName);
+    ChildFormHost::Show(ctx, form);
+    return form;
+}
+
+}  // namespace varnex

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QString>
+#include <QtGlobal>
+
+#include "link/link_context.h"
+
+namespace varnex {
+
+// Device type code for an identity text: exact, case-sensitive match; unknown texts give 1.
+quint8 DeviceTypeCodeFor(const QString& identity);
+void MbSetDeviceTypeCode(AppState& state, const QString& identity);
+
+// Opens the port, sends ":IDNM?" and ":IDNV?", closes the port, returns both results joined.
+QString QvxReadIdentity(LinkContext& link);
+QString QvxReadSoftwareRegNr(LinkContext& link);    // ":IDND?" unchanged; port open
+QString QvxReadSoftwareVersion(LinkContext& link);  // ":IDNF?", "Sw n" -> n/100, "1.23"
+// The version rule alone, on a reply text.
+QString QvxSoftwareVersionFromReply(const QString& reply);
+
+}  // namespace varnex

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QtGlobal>
+
+#include "link/link_context.h"
+
+namespace varnex {
+
+// Register access at DeviceAddress with the program's error dialogs. The port must be open.
+// Result: the data bytes (byte count > 2), the decimal value of one register, "EXCEP_n"
+// (n = 1..6; "EXCEP_2" without a dialog) or "CRC_TIMEOUT" (after OK in the CRC prompt; Cancel
+// ends the program). Results are byte strings: Latin-1 view of the bytes.
+QByteArray MbReadRegisters(LinkContext& link, qint16 startRegister, qint16 count);
+bool MbWriteRegisters(LinkContext& link, qint16 startRegister, quint8 count, quint8 byteCount,
+                      const QByteArray& data);
+
+// True for "CRC_TIMEOUT" and every "EXCEP_..." result.
+bool MbIsResultCode(const QByteArray& result);
+
+// Identity and software-information readers.
+QString MbReadRegisterText(LinkContext& link, qint16 reg);  // opens and closes the port
+QString MbReadSoftwareRegNr(LinkContext& link, qint16 reg);
+QString MbReadVersionText(LinkContext& link, qint16 reg);
+QString MbReadDateText(LinkContext& link, qint16 reg);
+
+inline constexpr qint16 IdentityRegister = 9800;
+inline constexpr qint16 SoftwareRegNrRegister = 9820;
+inline constexpr qint16 SoftwareVersionRegister = 9821;
+inline constexpr qint16 SoftwareDateRegister = 9822;
+inline constexpr qint16 ModbusDriverVersionRegister = 9825;
+
+}  // namespace varnex

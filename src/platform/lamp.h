@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QWidget>
+
+namespace varnex {
+
+// A round lamp. BackColor is a 24-bit colour value with red in the low byte (0x0000FF is red,
+// 0xFF0000 blue), as the lamp colours of the device records are given.
+class Lamp : public QWidget {
+public:
+    explicit Lamp(QWidget* parent = nullptr);
+
+    quint32 BackColor() const { return backColor_; }
+    void SetBackColor(quint32 colour);
+
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    quint32 backColor_ = 0xFFFFFF;
+};
+
+}  // namespace varnex

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QString>
+
+namespace varnex {
+
+// Message box styles: buttons plus icon, as numbers.
+enum MsgBoxStyle : int {
+    vbOKOnly = 0,
+    vbOKCancel = 1,
+    vbCritical = 16,
+    vbInformation = 64,
+};
+
+enum MsgBoxAnswer : int {
+    vbOK = 1,
+    vbCancel = 2,
+};
+
+// Every message box of the program goes through MsgBox. Production shows a QMessageBox;
+// tests install a handler that records the box and answers from a script.
+class MsgBoxHandler {
+public:
+    virtual ~MsgBoxHandler() = default;
+    virtual int Show(const QString& text, int style, const QString& title) = 0;
+};
+
+// Installs `handler` (not owned); nullptr restores the QMessageBox handler.
+void SetMsgBoxHandler(MsgBoxHandler* handler);
+
+int MsgBox(const QString& text, int style, const QString& title);
+
+}  // namespace varnex

@@ -1,0 +1,67 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <functional>
+#include <memory>
+
+namespace varnex {
+
+// The serial line as the program uses it: polled, never through events. The surface mirrors
+// the communications control the tool was designed around (port number, a settings text such
+// as "9600,e,8,1", whole-buffer reads), plus WaitForInput so that waits block in the operating
+// system instead of spinning.
+class SerialPort {
+public:
+    virtual ~SerialPort() = default;
+
+    // COM port number 1..16. Kept between openings; COM1 before anything sets it.
+    virtual int CommPort() const = 0;
+    // Fails (false) while the port is open or for a number outside 1..16.
+    virtual bool SetCommPort(int port) = 0;
+
+    // "baud,parity,data,stop", e.g. "9600,e,8,1". Returns false and keeps the old settings for
+    // a text the port cannot use (unknown parity letter, bad numbers, empty frame part).
+    virtual QString Settings() const = 0;
+    virtual bool SetSettings(const QString& settings) = 0;
+
+    // 0 means one Input() returns everything received so far; that is the only value we use.
+    virtual int InputLen() const = 0;
+    virtual void SetInputLen(int length) = 0;
+
+    virtual bool PortOpen() const = 0;
+    // Opens (true) or closes (false) the port; returns false when the port cannot be opened
+    // (missing, busy, refused settings). Closing a closed port is a no-op that succeeds.
+    virtual bool SetPortOpen(bool open) = 0;
+
+    // Sends the bytes unchanged. Ignored when the port is closed.
+    virtual void Output(const QByteArray& data) = 0;
+    // Everything received and not yet read; empties the receive buffer.
+    virtual QByteArray Input() = 0;
+    virtual int InBufferCount() = 0;
+    virtual int OutBufferCount() = 0;
+
+    // Blocks up to `milliseconds` until at least one unread byte is there; true if there is.
+    virtual bool WaitForInput(int milliseconds) = 0;
+};
+
+// Maps a COM port number to the operating system's device name.
+using PortNameResolver = std::function<QString(int port)>;
+
+// Windows: "COMn". Linux: value of key "COMn" in section [PORTS] of the profile file at
+// iniFilePath when present and not empty, otherwise "/dev/ttyS{n-1}".
+QString PortDeviceName(int port, const QString& iniFilePath);
+
+// The production port on QSerialPort.
+std::unique_ptr<SerialPort> MakeQtSerialPort(PortNameResolver resolver);
+
+// Parses "9600,e,8,1" style texts. Returns false for anything the line cannot be set to.
+struct LineSettings {
+    int baud = 9600;
+    char parity = 'n';  // 'n', 'e', 'o', 'm' or 's'
+    int dataBits = 8;   // 5..8
+    int stopBits = 1;   // 1 or 2
+};
+bool ParseLineSettings(const QString& text, LineSettings* out);
+
+}  // namespace varnex

@@ -1,0 +1,20 @@
+#include "support/msgbox_recorder.h"
+
+namespace varnex::test {
+
+MsgBoxRecorder::MsgBoxRecorder() { SetMsgBoxHandler(this); }
+
+MsgBoxRecorder::~MsgBoxRecorder() { SetMsgBoxHandler(nullptr); }
+
+int MsgBoxRecorder::Show(const QString& text, int style, const QString& title) {
+    boxes_.append({text, style, title});
+    return answers_.isEmpty() ? vbOK : answers_.takeFirst();
+}
+
+QStringList MsgBoxRecorder::texts() const {
+    QStringList out;
+    for (const auto& box : boxes_) out << box.text;
+    return out;
+}
+
+}  // namespace varnex::test

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+
+#include "platform/msgbox.h"
+
+namespace varnex::test {
+
+struct RecordedBox {
+    QString text;
+    int style = 0;
+    QString title;
+    bool operator==(const RecordedBox&) const = default;
+};
+
+// Installs itself as the message-box handler for its lifetime. Records every box and answers
+// from the script of answers (vbOK once the script is used up).
+class MsgBoxRecorder : public MsgBoxHandler {
+public:
+    MsgBoxRecorder();
+    ~MsgBoxRecorder() override;
+
+    int Show(const QString& text, int style, const QString& title) override;
+
+    void Answer(int answer) { answers_.append(answer); }
+    const QList<RecordedBox>& boxes() const { return boxes_; }
+    QStringList texts() const;
+    void clear() { boxes_.clear(); }
+
+private:
+    QList<RecordedBox> boxes_;
+    QList<int> answers_;
+};
+
+}  // namespace varnex::test
