@@ -1,0 +1,453 @@
+#include <gtest/gtest.h>
+
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QElapsedTimer>
+#include <QTimer>
+#include <QWidget>
+
+#include <bit>
+#include <cmath>
+#include <cstdio>
+
+#include "link/modbus_link.h"
+#include "support/fake_serial_port.h"
+#include "support/link_fixture.h"
+#include "support/msgbox_recorder.h"
+
+namespace varnex {
+namespace {
+
+using test::FakeSerialPort;
+using test::LinkFixture;
+using test::MsgBoxRecorder;
+using test::RecordedBox;
+
+QByteArray Hex(const char* hex) { return QByteArray::fromHex(hex); }
+
+const RecordedBox PortMissingBox{QStringLiteral("Schnittstelle nicht vorhanden"), vbOKCancel,
+                                 QStringLiteral("Fehler")};
+
+// A scripted port whose bytes can also arrive in pieces: each WaitForInput delivers the next
+// piece, as a real line does while a reply is coming in.
+class ChunkedPort : public FakeSerialPort {
+public:
+    bool WaitForInput(int milliseconds) override {
+        ++waitCalls;
+        if (!chunks.isEmpty()) rx += chunks.takeFirst();
+        return FakeSerialPort::WaitForInput(milliseconds);
+    }
+    QList<QByteArray> chunks;
+    int waitCalls = 0;
+};
+
+class ModbusLinkTest : public ::testing::Test {
+protected:
+    ModbusLinkTest() : fx(port) {
+        fx.state.ComPort = 1;
+        fx.state.BaudRate = 9600;
+        fx.state.FrameFormat = QStringLiteral(",n,8,1");
+    }
+
+    // The exchange's two terminal lines: black request, red reply, each ending in CR LF.
+    void ExpectLog(const char* requestHex, const QByteArray& reply) {
+        ASSERT_EQ(fx.terminal.entries.size(), 2);
+        EXPECT_EQ(fx.terminal.entries[0].text, QString::fromLatin1(requestHex) + "\r\n");
+        EXPECT_EQ(fx.terminal.entries[0].colour, QColor(0, 0, 0));
+        EXPECT_EQ(fx.terminal.entries[1].text, MbLinkBytesToHex(reply) + "\r\n");
+        EXPECT_EQ(fx.terminal.entries[1].colour, QColor(255, 0, 0));
+        EXPECT_EQ(fx.terminal.moveToEndCalls, 0);
+    }
+
+    ChunkedPort port;
+    LinkFixture fx;
+    MsgBoxRecorder boxes;
+};
+
+TEST(MbLinkCrc16, GivesTheModbusCheckValues) {
+    EXPECT_EQ(MbLinkCrc16(Hex("010300000001")), Hex("840A"));
+    EXPECT_EQ(MbLinkCrc16("123456789"), Hex("374B"));  // 0x4B37, low byte first
+    EXPECT_EQ(MbLinkCrc16(QByteArray()), Hex("FFFF"));
+    EXPECT_EQ(MbLinkCrc16(Hex("0103020005")), Hex("7847"));
+}
+
+TEST(MbLinkCheckCrc, ComparesTheLastTwoBytes) {
+    struct Case {
+        QByteArray frame;
+        bool ok;
+    };
+    const Case cases[] = {
+        {QByteArray(), false},
+        {Hex("01"), false},
+        {Hex("FFFF"), true},  // CRC of nothing
+        {Hex("FFFE"), false},
+        {Hex("01030200057847"), true},
+        {Hex("01030200057848"), false},
+        {Hex("0103020005784700"), true},  // CRC high byte is the CRC of the frame up to it
+        {Hex("0103020005784711"), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(MbLinkBytesToHex(c.frame).toStdString());
+        EXPECT_EQ(MbLinkCheckCrc(c.frame), c.ok);
+    }
+}
+
+TEST(MbLinkRequests, ReadFramesCarryRegisterCountAndCrc) {
+    struct Case {
+        quint8 address;
+        qint16 start;
+        qint16 count;
+        const char* hex;
+    };
+    const Case cases[] = {
+        {1, 0, 1, "010300000001840A"},
+        {2, 9800, 10, "02032648000A4EA0"},
+        {2, 3013, 1, "02030BC500019620"},
+        {32, 1000, 2, "200303E8000242CA"},
+        // Negative numbers go out as their unsigned 16-bit two's complement.
+        {1, -2, 1, "0103FFFE0001D5EE"},
+        {1, 10, -1, "0103000AFFFF6478"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.hex);
+        EXPECT_EQ(MbLinkBytesToHex(MbLinkReadRequest(c.address, c.start, c.count)),
+                  QString::fromLatin1(c.hex));
+    }
+}
+
+TEST(MbLinkRequests, WriteFrameSendsAllDataWhateverTheByteCount) {
+    EXPECT_EQ(MbLinkWriteRequest(3, 3015, 1, 2, Hex("0005")), Hex("03100BC7000102" "0005D544"));
+    const QByteArray longer = MbLinkWriteRequest(3, 3015, 1, 2, Hex("000507"));
+    EXPECT_EQ(longer.left(10), Hex("03100BC7000102000507"));
+    EXPECT_EQ(longer.size(), 12);
+    EXPECT_TRUE(MbLinkCheckCrc(longer));
+}
+
+TEST(MbIsExceptionReply, ShortRepliesAndFunctionCodePlus128) {
+    EXPECT_TRUE(MbIsExceptionReply(Hex("02830230F1"), 3));
+    EXPECT_FALSE(MbIsExceptionReply(Hex("02830230F1"), 16));
+    EXPECT_TRUE(MbIsExceptionReply(Hex("03900200"), 16));  // shorter than 5
+    EXPECT_FALSE(MbIsExceptionReply(Hex("01030200057847"), 3));
+    EXPECT_EQ(MbLinkExceptionText(Hex("02830230F1")), "EXCEP_2");
+    EXPECT_EQ(MbLinkExceptionText(Hex("0183FF")), "EXCEP_255");
+    EXPECT_EQ(MbLinkExceptionText(Hex("FFFF")), "CRC_TIMEOUT");
+}
+
+struct ExchangeCase {
+    const char* name;
+    bool write;  // function code 16 (write) or 3 (read)
+    QByteArray reply;
+    QByteArray result;
+};
+
+TEST_F(ModbusLinkTest, ExchangeResultsAndLogLines) {
+    const QByteArray fc16Exception = Hex("039002") + MbLinkCrc16(Hex("039002"));
+    const ExchangeCase cases[] = {
+        {"good read reply", false, Hex("01030200057847"), Hex("01030200057847")},
+        {"damaged last byte", false, Hex("01030200057848"), "CRC_TIMEOUT"},
+        {"trailing 11", false, Hex("0103020005784711"), "CRC_TIMEOUT"},
+        {"trailing 00", false, Hex("0103020005784700"), Hex("0103020005784700")},
+        {"exception to read", false, Hex("02830230F1"), "EXCEP_2"},
+        {"short reply with good CRC", false, Hex("01034021"), "EXCEP_64"},
+        {"only FF FF", false, Hex("FFFF"), "CRC_TIMEOUT"},
+        {"good write reply", true, Hex("03100BC70001B3F2"), Hex("03100BC70001B3F2")},
+        {"exception to write", true, fc16Exception, "EXCEP_2"},
+        {"read exception to write", true, Hex("02830230F1"), Hex("02830230F1")},
+    };
+    for (const ExchangeCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        port.open = true;
+        port.sent.clear();
+        port.replies = {c.reply};
+        fx.terminal.entries.clear();
+        QByteArray result;
+        const char* request = nullptr;
+        if (c.write) {
+            result = MbLinkWriteMultipleRegisters(fx.link, 3, 3015, 1, 2, Hex("0005"));
+            request = "03100BC7000102" "0005D544";
+        } else {
+            result = MbLinkReadHoldingRegisters(fx.link, 1, 0, 1);
+            request = "010300000001840A";
+        }
+        EXPECT_EQ(result, c.result);
+        ASSERT_EQ(port.sent.size(), 1);
+        EXPECT_EQ(MbLinkBytesToHex(port.sent[0]), QString::fromLatin1(request));
+        ExpectLog(request, c.reply);
+    }
+    EXPECT_TRUE(boxes.boxes().isEmpty());
+}
+
+TEST_F(ModbusLinkTest, ReplyInPiecesIsAssembledAndEndsAtTheExpectedLength) {
+    port.open = true;
+    QByteArray body = Hex("020314");
+    for (int i = 0; i < 20; ++i) body.append(static_cast<char>(i));
+    const QByteArray reply = body + MbLinkCrc16(body);
+    ASSERT_EQ(reply.size(), 25);
+    port.chunks = {reply.left(10), reply.mid(10), Hex("AAAA")};
+
+    EXPECT_EQ(MbLinkReadHoldingRegisters(fx.link, 2, 9800, 10), reply);
+    ASSERT_EQ(port.sent.size(), 1);
+    EXPECT_EQ(port.sent[0], Hex("02032648000A4EA0"));
+    // The 25 bytes were enough: the bytes behind them were never waited for.
+    EXPECT_EQ(port.chunks, QList<QByteArray>{Hex("AAAA")});
+    ExpectLog("02032648000A4EA0", reply);
+}
+
+TEST_F(ModbusLinkTest, StaleInputIsDiscardedBeforeTheRequest) {
+    port.open = true;
+    port.rx = Hex("DEADBEEF");
+    port.replies = {Hex("01030200057847")};
+    EXPECT_EQ(MbLinkReadHoldingRegisters(fx.link, 1, 0, 1), Hex("01030200057847"));
+    ExpectLog("010300000001840A", Hex("01030200057847"));
+}
+
+TEST_F(ModbusLinkTest, NoReplyLogsAnEmptyRedLineAfterOneSecond) {
+    port.open = true;
+    QElapsedTimer clock;
+    clock.start();
+    EXPECT_EQ(MbLinkReadHoldingRegisters(fx.link, 1, 0, 1), "CRC_TIMEOUT");
+    EXPECT_GE(clock.elapsed(), 1000);
+    EXPECT_GT(port.waitCalls, 0);
+    ExpectLog("010300000001840A", QByteArray());
+    EXPECT_EQ(fx.terminal.entries[1].text, "\r\n");
+}
+
+TEST_F(ModbusLinkTest, ExchangeOnAClosedPortReturnsAtOnce) {
+    port.open = false;
+    port.replies = {Hex("01030200057847")};
+    EXPECT_EQ(MbLinkReadHoldingRegisters(fx.link, 1, 0, 1), "CRC_TIMEOUT");
+    ExpectLog("010300000001840A", QByteArray());
+    fx.terminal.entries.clear();
+    EXPECT_EQ(MbLinkWriteMultipleRegisters(fx.link, 3, 3015, 1, 2, Hex("0005")), "CRC_TIMEOUT");
+    ExpectLog("03100BC7000102" "0005D544", QByteArray());
+    EXPECT_TRUE(port.sent.isEmpty());
+    EXPECT_EQ(port.waitCalls, 0);
+    EXPECT_TRUE(boxes.boxes().isEmpty());
+}
+
+TEST_F(ModbusLinkTest, OpenPortSetsNumberSettingsAndReadLength) {
+    struct Case {
+        qint32 baud;
+        const char* settings;
+    };
+    const Case cases[] = {
+        {1200, "1200,e,8,1"},   {2400, "2400,e,8,1"},   {4800, "4800,e,8,1"},
+        {9600, "9600,e,8,1"},   {19200, "19200,e,8,1"}, {38400, "38400,e,8,1"},
+        {57600, "57600,e,8,1"}, {115200, "115200,e,8,1"}, {0, "9600,e,8,1"},
+        {12345, "9600,e,8,1"},
+    };
+    fx.state.FrameFormat = QStringLiteral(",e,8,1");
+    fx.state.ComPort = 4;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.settings);
+        port.inputLen = 5;
+        fx.state.BaudRate = c.baud;
+        MbLinkOpenPort(fx.link);
+        EXPECT_TRUE(port.open);
+        EXPECT_EQ(port.settings, QString::fromLatin1(c.settings));
+        EXPECT_EQ(port.inputLen, 0);
+        EXPECT_EQ(port.commPort, 4);
+        MbLinkClosePort(fx.link);
+        EXPECT_FALSE(port.open);
+    }
+    EXPECT_TRUE(boxes.boxes().isEmpty());
+}
+
+TEST_F(ModbusLinkTest, OpenPortKeepsTheLastNumberForComPortOutside1To16) {
+    port.commPort = 7;
+    for (qint16 comPort : {0, 17, -1}) {
+        SCOPED_TRACE(comPort);
+        fx.state.ComPort = comPort;
+        MbLinkOpenPort(fx.link);
+        EXPECT_TRUE(port.open);
+        EXPECT_EQ(port.commPort, 7);
+        MbLinkClosePort(fx.link);
+    }
+    fx.state.ComPort = 16;
+    MbLinkOpenPort(fx.link);
+    EXPECT_EQ(port.commPort, 16);
+    EXPECT_TRUE(boxes.boxes().isEmpty());
+}
+
+TEST_F(ModbusLinkTest, OpenFailuresShowThePortMessage) {
+    struct Case {
+        const char* name;
+        bool alreadyOpen;
+        bool failOpen;
+        bool rejectSettings;
+        bool missing;
+    };
+    const Case cases[] = {
+        {"already open", true, false, false, false},
+        {"open refused", false, true, false, false},
+        {"settings rejected", false, false, true, false},
+        {"no such port", false, false, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        boxes.clear();
+        port.open = c.alreadyOpen;
+        port.failOpen = c.failOpen;
+        port.rejectSettings = c.rejectSettings;
+        port.missingPorts = c.missing ? QList<int>{1} : QList<int>{};
+        port.openCount = 0;
+        MbLinkOpenPort(fx.link);
+        EXPECT_EQ(boxes.boxes(), QList<RecordedBox>{PortMissingBox});
+        EXPECT_EQ(port.open, c.alreadyOpen);  // the port stays as it was
+        EXPECT_EQ(port.openCount, 0);
+    }
+}
+
+TEST_F(ModbusLinkTest, ClosePortClosesOnlyAnOpenPort) {
+    MbLinkClosePort(fx.link);
+    EXPECT_FALSE(port.open);
+    port.open = true;
+    MbLinkClosePort(fx.link);
+    EXPECT_FALSE(port.open);
+    EXPECT_TRUE(boxes.boxes().isEmpty());
+}
+
+TEST_F(ModbusLinkTest, PortExistsProbesWithoutMessages) {
+    port.missingPorts = {5};
+    EXPECT_TRUE(MbLinkPortExists(fx.link, 3));
+    EXPECT_EQ(port.commPort, 3);
+    EXPECT_FALSE(port.open);
+    EXPECT_EQ(port.openCount, 1);
+
+    EXPECT_FALSE(MbLinkPortExists(fx.link, 5));
+    EXPECT_EQ(port.commPort, 5);
+    EXPECT_FALSE(port.open);
+
+    EXPECT_FALSE(MbLinkPortExists(fx.link, 0));
+    EXPECT_FALSE(MbLinkPortExists(fx.link, 17));
+
+    port.commPort = 2;
+    port.open = true;
+    EXPECT_FALSE(MbLinkPortExists(fx.link, 3));
+    EXPECT_TRUE(port.open);
+    EXPECT_EQ(port.commPort, 2);
+    EXPECT_TRUE(boxes.boxes().isEmpty());
+    EXPECT_TRUE(fx.terminal.entries.isEmpty());
+}
+
+TEST(MbLinkSetDeviceAddress, RoundsTheNumberAndGivesZeroOutsideAByte) {
+    struct Case {
+        const char* text;
+        quint8 address;
+    };
+    const Case cases[] = {
+        {"3", 3},   {" 247", 247}, {"0", 0},   {"255", 255}, {"2.5", 2}, {"3.5", 4},
+        {"256", 0}, {"-1", 0},     {"abc", 0}, {"", 0},      {"12abc", 12},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        AppState state;
+        state.DeviceAddress = 99;
+        MbLinkSetDeviceAddress(state, QString::fromLatin1(c.text));
+        EXPECT_EQ(state.DeviceAddress, c.address);
+    }
+}
+
+TEST(MbLinkConversions, BytesToHexAndIntegerToBytes) {
+    EXPECT_EQ(MbLinkBytesToHex(Hex("0AFF00")), "0AFF00");
+    EXPECT_EQ(MbLinkBytesToHex(QByteArray()), "");
+    EXPECT_EQ(MbLinkBytesToHex(Hex("abcdef")), "ABCDEF");
+
+    struct Case {
+        qint16 value;
+        const char* hex;
+    };
+    const Case cases[] = {{3001, "0BB9"}, {-2, "FFFE"}, {0, "0000"}, {-32768, "8000"},
+                          {32767, "7FFF"}, {255, "00FF"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.value);
+        EXPECT_EQ(MbLinkIntegerToBytes(c.value), Hex(c.hex));
+    }
+}
+
+TEST(MbLinkConversions, BytesToSingleReadsFourBytesBigEndian) {
+    struct Case {
+        const char* hex;
+        quint32 pattern;
+    };
+    const Case cases[] = {
+        {"42C80000", 0x42C80000},      // 100.0
+        {"42C8000011", 0x42C80000},    // further bytes ignored
+        {"BF800000", 0xBF800000},      // -1.0
+        {"42C8", 0x42C80000},          // missing bytes count as 0
+        {"", 0},
+        {"7FC00001", 0x7FC00001},      // a NaN keeps its pattern
+        {"FF800000", 0xFF800000},      // minus infinity
+        {"00000001", 0x00000001},      // smallest denormal
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.hex);
+        EXPECT_EQ(std::bit_cast<quint32>(MbLinkBytesToSingle(Hex(c.hex))), c.pattern);
+    }
+    EXPECT_EQ(MbLinkBytesToSingle(Hex("42C80000")), 100.0f);
+}
+
+TEST_F(ModbusLinkTest, WaitLetsOtherEventsRunUntilTimer1Fires) {
+    bool otherEventRan = false;
+    QTimer::singleShot(0, [&] { otherEventRan = true; });
+    fx.state.DelayElapsed = true;
+    QElapsedTimer clock;
+    clock.start();
+    MbLinkWait(fx.link, 5);
+    EXPECT_GE(clock.elapsed(), 5);
+    EXPECT_TRUE(otherEventRan);
+    EXPECT_TRUE(fx.state.DelayElapsed);
+    EXPECT_FALSE(fx.timer1.isActive());
+    EXPECT_TRUE(fx.timer1.isSingleShot());
+    EXPECT_EQ(fx.timer1.interval(), 5);
+}
+
+TEST_F(ModbusLinkTest, WaitEndsWhenAHandlerStopsTimer1) {
+    QTimer::singleShot(0, [&] { fx.timer1.stop(); });
+    MbLinkWait(fx.link, 30000);
+    EXPECT_FALSE(fx.state.DelayElapsed);
+    EXPECT_FALSE(fx.timer1.isActive());
+}
+
+TEST_F(ModbusLinkTest, TimeoutTimerRaisesItsFlagOnceAndStops) {
+    fx.state.TimeoutElapsed = true;
+    MbLinkStartTimeout(fx.link, 20);
+    EXPECT_FALSE(fx.state.TimeoutElapsed);
+    EXPECT_TRUE(fx.timeOut.isActive());
+    EXPECT_TRUE(fx.timeOut.isSingleShot());
+    EXPECT_EQ(fx.timeOut.interval(), 20);
+    QElapsedTimer clock;
+    clock.start();
+    while (!fx.state.TimeoutElapsed && clock.elapsed() < 5000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 50);
+    EXPECT_TRUE(fx.state.TimeoutElapsed);
+    EXPECT_FALSE(fx.timeOut.isActive());
+
+    MbLinkStartTimeout(fx.link, 10000);
+    MbLinkStopTimeout(fx.link);
+    EXPECT_FALSE(fx.timeOut.isActive());
+    EXPECT_FALSE(fx.state.TimeoutElapsed);
+}
+
+// A window whose unload handler leaves a trace the death test can see.
+class UnloadMarker : public QWidget {
+protected:
+    void closeEvent(QCloseEvent* event) override {
+        std::fputs("unload handler ran\n", stderr);
+        event->accept();
+    }
+};
+
+TEST(MbLinkUnloadAllForms, ClosesEveryWindowAndEnds) {
+    EXPECT_EXIT(
+        {
+            UnloadMarker window;
+            window.show();
+            MbLinkUnloadAllForms();
+        },
+        ::testing::ExitedWithCode(0), "unload handler ran");
+}
+
+}  // namespace
+}  // namespace varnex
