@@ -1,0 +1,275 @@
+#include <gtest/gtest.h>
+
+#include <QLocale>
+
+#include <cmath>
+#include <limits>
+
+#include "common/conversions.h"
+
+namespace varnex {
+namespace {
+
+// Pins the user's locale for one test and restores it afterwards.
+class LocaleScope {
+public:
+    explicit LocaleScope(const char* name) { QLocale::setDefault(QLocale(QString::fromLatin1(name))); }
+    ~LocaleScope() { QLocale::setDefault(saved_); }
+
+private:
+    QLocale saved_;
+};
+
+const char* const kLocales[] = {"de_DE", "en_US"};
+
+TEST(TextToNumber, ReadsTheLeadingNumberTheSameInEveryLocale) {
+    struct Case {
+        QString text;
+        double expected;
+    };
+    const Case cases[] = {
+        {"10,73", 10},
+        {"10.73", 10.73},
+        {"", 0},
+        {"---", 0},
+        {" 3", 3},
+        {"1 2 3", 123},
+        {"\t-\n5", -5},
+        {"+7", 7},
+        {"--5", 0},
+        {".5", 0.5},
+        {"-.5", -0.5},
+        {"1.5.5", 1.5},
+        {" 1.2E+07", 12000000},
+        {"1.2e-3", 0.0012},
+        {"2E", 2},
+        {"2E+", 2},
+        {"E5", 0},
+        {"12abc", 12},
+        {"0x1A", 0},
+        {"5 %", 5},
+        {"\r5", 0},  // only blanks, tabs and line feeds are skipped
+        {QStringLiteral("１２"), 0},
+        {"1e-999", 0},
+        {"1e999", std::numeric_limits<double>::max()},
+        {"-1e999", -std::numeric_limits<double>::max()},
+        {"0e999", 0},
+    };
+    for (const char* locale : kLocales) {
+        LocaleScope scope(locale);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(locale) + " [" + c.text.toStdString() + "]");
+            EXPECT_EQ(TextToNumber(c.text), c.expected);
+        }
+    }
+}
+
+TEST(NumberToText, WritesBasicStyleDecimalText) {
+    struct FloatCase {
+        float value;
+        const char* expected;
+    };
+    const FloatCase singles[] = {
+        {0.5f, " .5"},
+        {-0.5f, "-.5"},
+        {12000000.0f, " 1.2E+07"},
+        {10000000.0f, " 1E+07"},
+        {1234567.0f, " 1234567"},
+        {10.73f, " 10.73"},
+        {0.0f, " 0"},
+        {-0.0f, " 0"},
+        {3.0f, " 3"},
+        {-2.0f, "-2"},
+        {0.1f, " .1"},
+        {0.0001f, " .0001"},
+        {0.00001f, " 1E-05"},
+        {1.0f / 3.0f, " .3333333"},
+        {16777216.0f, " 1.677722E+07"},
+        {-123.4567f, "-123.4567"},
+    };
+    struct DoubleCase {
+        double value;
+        const char* expected;
+    };
+    const DoubleCase doubles[] = {
+        {0.5, " .5"},
+        {12000000.0, " 12000000"},
+        {123456789012345.0, " 123456789012345"},
+        {1e15, " 1E+15"},
+        {1.0 / 3.0, " .333333333333333"},
+        {0.1 + 0.2, " .3"},
+        {-1e-5, "-1E-05"},
+        {1e100, " 1E+100"},
+        {655.35, " 655.35"},
+    };
+    for (const char* locale : kLocales) {
+        LocaleScope scope(locale);
+        for (const FloatCase& c : singles) {
+            SCOPED_TRACE(std::string(locale) + " single " + c.expected);
+            EXPECT_EQ(NumberToText(c.value), QString::fromLatin1(c.expected));
+            // Seven digits hold these singles exactly, so the text reads back as the value.
+            if (c.value != 1.0f / 3.0f && c.value != 16777216.0f) {
+                EXPECT_EQ(static_cast<float>(TextToNumber(NumberToText(c.value))), c.value);
+            }
+        }
+        for (const DoubleCase& c : doubles) {
+            SCOPED_TRACE(std::string(locale) + " double " + c.expected);
+            EXPECT_EQ(NumberToText(c.value), QString::fromLatin1(c.expected));
+        }
+        EXPECT_EQ(NumberToText(3), " 3");
+        EXPECT_EQ(NumberToText(static_cast<qint16>(-2)), "-2");
+        EXPECT_EQ(NumberToText(static_cast<quint8>(255)), " 255");
+        EXPECT_EQ(NumberToText(static_cast<qint64>(9007199254740993LL)), " 9007199254740993");
+    }
+}
+
+TEST(NumberToLocaleText, UsesTheLocalesDecimalSeparatorWithoutTheBlank) {
+    {
+        LocaleScope scope("de_DE");
+        EXPECT_EQ(NumberToLocaleText(10.73), "10,73");
+        EXPECT_EQ(NumberToLocaleText(10.73f), "10,73");
+        EXPECT_EQ(NumberToLocaleText(0.5), ",5");
+        EXPECT_EQ(NumberToLocaleText(-0.5), "-,5");
+        EXPECT_EQ(NumberToLocaleText(12000000.0f), "1,2E+07");
+        EXPECT_EQ(NumberToLocaleText(3), "3");
+        EXPECT_EQ(NumberToLocaleText(12345.0), "12345");  // no grouping
+        EXPECT_EQ(BoolToLocaleText(true), "Wahr");
+        EXPECT_EQ(BoolToLocaleText(false), "Falsch");
+        EXPECT_EQ(LocaleTextToNumber(NumberToLocaleText(-0.5)), -0.5);
+    }
+    {
+        LocaleScope scope("en_US");
+        EXPECT_EQ(NumberToLocaleText(10.73), "10.73");
+        EXPECT_EQ(NumberToLocaleText(-2), "-2");
+        EXPECT_EQ(BoolToLocaleText(true), "True");
+        EXPECT_EQ(BoolToLocaleText(false), "False");
+    }
+}
+
+TEST(LocaleTextToNumber, ReadsTheWholeTextInTheUsersLocale) {
+    struct Case {
+        const char* locale;
+        QString text;
+        std::optional<double> expected;
+    };
+    const std::optional<double> fails;
+    const Case cases[] = {
+        {"de_DE", "10,73", 10.73},
+        {"de_DE", " 20.000 ", 20000},
+        {"de_DE", "1.234,5", 1234.5},
+        {"de_DE", "-3", -3},
+        {"de_DE", ",5", 0.5},
+        {"de_DE", "1,2E+07", 12000000},
+        {"de_DE", "10.73", fails},
+        {"de_DE", "1.2.3", fails},
+        {"en_US", "10.73", 10.73},
+        {"en_US", "1,234.5", 1234.5},
+        {"en_US", " 3 ", 3},
+        {"en_US", "10,73", fails},
+        {"en_US", "1.2E+07", 12000000},
+    };
+    const QString neverNumbers[] = {"", "   ", "---", "12abc", "nan", "inf", "-", "1e999", "0x10"};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.locale) + " [" + c.text.toStdString() + "]");
+        LocaleScope scope(c.locale);
+        EXPECT_EQ(LocaleTextToNumber(c.text), c.expected);
+        EXPECT_EQ(IsNumericText(c.text), c.expected.has_value());
+    }
+    for (const char* locale : kLocales) {
+        LocaleScope scope(locale);
+        for (const QString& text : neverNumbers) {
+            SCOPED_TRACE(std::string(locale) + " [" + text.toStdString() + "]");
+            EXPECT_EQ(LocaleTextToNumber(text), fails);
+            EXPECT_FALSE(IsNumericText(text));
+        }
+    }
+}
+
+TEST(FormatFixed, RoundsHalvesAwayFromZeroWithALeadingZero) {
+    struct Case {
+        double value;
+        int decimals;
+        bool grouped;
+        const char* german;
+        const char* english;
+    };
+    const Case cases[] = {
+        {2.5, 0, false, "3", "3"},
+        {-2.5, 0, false, "-3", "-3"},
+        {3.5, 0, false, "4", "4"},
+        {0.5, 0, false, "1", "1"},
+        {-0.5, 0, false, "-1", "-1"},
+        {0.4, 0, false, "0", "0"},
+        {-0.04, 1, false, "0,0", "0.0"},  // no negative zero
+        {0, 1, false, "0,0", "0.0"},
+        {2.675, 2, false, "2,68", "2.68"},
+        {1.005, 2, false, "1,01", "1.01"},
+        {0.0000015 * 1000000, 3, false, "1,500", "1.500"},
+        {0.25, 2, false, "0,25", "0.25"},
+        {12.7 - 0.5, 0, false, "12", "12"},
+        {999.95, 1, false, "1000,0", "1000.0"},
+        {655.35, 2, false, "655,35", "655.35"},
+        {1234.56, 1, true, "1.234,6", "1,234.6"},
+        {-12.34, 1, true, "-12,3", "-12.3"},
+        {1234.56, 1, false, "1234,6", "1234.6"},
+        {1234567.891, 2, true, "1.234.567,89", "1,234,567.89"},
+        {123456.0, 0, true, "123.456", "123,456"},
+        {1e20, 0, false, "100000000000000000000", "100000000000000000000"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.german);
+        {
+            LocaleScope scope("de_DE");
+            EXPECT_EQ(FormatFixed(c.value, c.decimals, c.grouped), QString::fromLatin1(c.german));
+        }
+        {
+            LocaleScope scope("en_US");
+            EXPECT_EQ(FormatFixed(c.value, c.decimals, c.grouped), QString::fromLatin1(c.english));
+        }
+    }
+}
+
+TEST(RoundToInteger, RoundsHalvesToEvenAndFailsOutsideTheTarget) {
+    struct Case {
+        double value;
+        std::optional<qint64> i16;
+        std::optional<qint64> i32;
+        std::optional<qint64> u8;
+    };
+    const std::optional<qint64> no;
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    const Case cases[] = {
+        {2.5, 2, 2, 2},
+        {3.5, 4, 4, 4},
+        {-2.5, -2, -2, no},
+        {0.5, 0, 0, 0},
+        {1.5, 2, 2, 2},
+        {2.4999, 2, 2, 2},
+        {-0.4, 0, 0, 0},
+        {-0.6, -1, -1, no},
+        {255.4, 255, 255, 255},
+        {255.5, 256, 256, no},
+        {32767.4, 32767, 32767, no},
+        {32767.5, no, 32768, no},
+        {-32768.5, -32768, -32768, no},
+        {-32769, no, -32769, no},
+        {2147483647.5, no, no, no},
+        {-2147483648.4, no, -2147483648LL, no},
+        {nan, no, no, no},
+        {inf, no, no, no},
+    };
+    auto widen = [](auto opt) -> std::optional<qint64> {
+        if (!opt) return std::nullopt;
+        return static_cast<qint64>(*opt);
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.value);
+        EXPECT_EQ(widen(RoundToInteger<qint16>(c.value)), c.i16);
+        EXPECT_EQ(widen(RoundToInteger<qint32>(c.value)), c.i32);
+        EXPECT_EQ(widen(RoundToInteger<quint8>(c.value)), c.u8);
+    }
+}
+
+}  // namespace
+}  // namespace varnex
