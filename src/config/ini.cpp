@@ -1,0 +1,83 @@
+#include "config/ini.h"
+
+#include <QDir>
+
+#include "platform/app_data.h"
+#include "platform/msgbox.h"
+#include "platform/profile_file.h"
+
+namespace varnex {
+
+namespace {
+
+// The reader hands back at most this many characters, as the 255-character buffer of the
+// original tool did (254 and the terminating NUL).
+constexpr qsizetype kMaxValueLength = 254;
+
+QString FileOf(const AppState& state, const std::optional<QString>& filePath) {
+    return filePath.has_value() ? *filePath : state.IniFilePath;
+}
+
+}  // namespace
+
+QString IniReadString(const AppState& state, const QString& key, const QString& section,
+                      const std::optional<QString>& filePath) {
+    QString path = FileOf(state, filePath);
+    if (path.isEmpty()) path = ParameterFileFallbackPath(state.DeviceTypeString);
+    if (key.isEmpty() || path.isEmpty()) return QString();
+    QString value = ProfileFile::ReadString(path, section, key, QString());
+    value.truncate(kMaxValueLength);
+    value.remove(QChar(u'\0'));
+    return value;
+}
+
+void IniWriteString(const AppState& state, const QString& key, const QString& value,
+                    const QString& section, const std::optional<QString>& filePath) {
+    const QString path = FileOf(state, filePath);
+    if (path.isEmpty()) {
+        MsgBox(QStringLiteral("Keine gültige Parameter-Datei vorhanden"), vbCritical,
+               QStringLiteral("Fehler"));
+        return;
+    }
+    if (key.isEmpty()) return;
+    ProfileFile::WriteString(path, section, key, value);  // a refused write is not reported
+}
+
+QString IniGetCommonAppDataPath() {
+    AppDataLookup result = AppDataLookup::OtherFailure;
+    const QString folder = CommonAppDataFolder(&result);
+    switch (result) {
+        case AppDataLookup::Ok:
+            return folder;
+        case AppDataLookup::InvalidArgument:
+            MsgBox(QStringLiteral("Ungültiges Verzeichnis"), vbCritical, QStringLiteral("Fehler"));
+            return QString();
+        case AppDataLookup::FolderMissing:
+            MsgBox(QStringLiteral("Datei-Pfad nicht gefunden"), vbCritical,
+                   QStringLiteral("Fehler"));
+            return QString();
+        case AppDataLookup::OtherFailure:
+            break;
+    }
+    return QString();
+}
+
+QString IniFilePathFor(const QString& folder) {
+    return folder + QDir::separator() + QString::fromLatin1(ProgramIniFileName);
+}
+
+QString ParameterFileFallbackPath(const QString& deviceTypeString) {
+    const QString folder = CommonAppDataFolder(nullptr);
+    if (folder.isEmpty()) return QString();
+    // The name comes from the device. Anything that could make it a path (separators, a
+    // drive or stream colon, control characters) becomes "_"; without separators ".." is an
+    // ordinary part of a file name and the ".GPM" suffix keeps the name from being "." or "..".
+    QString name = deviceTypeString + QStringLiteral(".GPM");
+    for (QChar& c : name) {
+        if (c == u'/' || c == u'\\' || c == u':' || c.unicode() < 0x20 || c.unicode() == 0x7F)
+            c = u'_';
+    }
+    return folder + QDir::separator() + name;
+}
+
+}  // namespace varnex
