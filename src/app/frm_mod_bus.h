@@ -1,0 +1,150 @@
+#pragma once
+
+#include <QAction>
+#include <QLabel>
+#include <QMainWindow>
+#include <QMdiArea>
+#include <QMenu>
+#include <QStatusBar>
+#include <QTimer>
+#include <QToolBar>
+#include <memory>
+#include <optional>
+
+#include "app/app_context.h"
+#include "app/frm_mod_bus_terminal.h"
+#include "common/app_state.h"
+#include "common/main_window_access.h"
+#include "link/link_context.h"
+#include "platform/serial_port.h"
+
+namespace varnex {
+
+// Where the terminal window goes on a docking tick. Sizes in pixels, frame sizes included.
+struct TerminalDock {
+    int terminalHeight = 0;  // outer height of the terminal window
+    int textBoxHeight = 0;
+    bool move = false;       // the main window has moved since the last tick
+    int left = 0;
+    int top = 0;
+};
+
+struct DockInput {
+    QRect mainFrame;          // outer geometry of the main window
+    int terminalFrameWidth = 0;
+    int terminalChrome = 0;   // outer minus inner height of the terminal window
+    int lastMainLeft = 0;
+    int lastMainTop = 0;
+    bool minimised = false;   // either window minimised
+};
+
+// The docking rule: the terminal as high as the main window, its text box 400 twips lower
+// (never reaching below the window's inner area), and glued to the main window's left edge
+// once the main window has moved. Nothing when the terminal cannot take the height.
+std::optional<TerminalDock> ComputeTerminalDock(const DockInput& in);
+
+// "ModBus RTU-Port = COM3, 9600,e,8,1": the status-bar text of the port settings.
+QString PortPanelText(qint16 comPort, qint32 baudRate, const QString& frameFormat);
+
+inline constexpr const char* NoticeTitle = "Hinweis";
+inline constexpr const char* SetupFirstNotice =
+    "Zuerst die Schnittstellenparameter und die Geräteadresse einstellen";
+inline constexpr const char* ModbusOnlyNotice =
+    "Diese Funktion steht nur für das ModBus RTU - Protokoll zur Verfügung";
+
+// The main window: menus, toolbar, status bar, the three timers, the MDI area the dialogs and
+// working windows open in, and the terminal window beside it. The start-up runs on
+// construction.
+class frmModBus : public QMainWindow, public MainWindowAccess {
+public:
+    frmModBus(AppState& state, SerialPort& port);
+    ~frmModBus() override;
+
+    // Handlers.
+    void MDIForm_Load();
+    void MDIForm_Unload();
+    void mnuMonitor_Click();
+    void mnuParameter_Click();
+    void mnuMessReg_Click();
+    void mnuParaReg_Click();
+    void mnuBeenden_Click();
+    void mnuSchnittstelle_Click();
+    void mnuGeräteadresse_Click();
+    void mnuTerminal_Click();
+    void mnuInfo_Click();
+    void Toolbar1_ButtonClick(const QString& key);
+    void Timer2_Timer();
+
+    // MainWindowAccess.
+    void LockMainWindow() override;
+    void UnlockMainWindow() override;
+    void SetPortPanel(const QString& text) override;
+    QString PortPanel() const override;
+    void SetAddressPanel(const QString& text) override;
+    QString AddressPanel() const override;
+    void SetCaption(const QString& text) override;
+    QString Caption() const override;
+
+    AppContext& context() { return ctx_; }
+    LinkContext& link() { return link_; }
+    frmModBusTerminal& terminal() { return *terminal_; }
+
+    // The working window a passed gate opened last ("frmMbMonitor", "frmBatMonitor",
+    // "frmMbParameter", "frmMessReg", "frmParaReg"); empty before any.
+    QString lastOpened;
+
+    // Position of the main window seen by the last docking tick.
+    int LastMainLeft = 0;
+    int LastMainTop = 0;
+
+    QMdiArea* mdiArea = nullptr;
+    QMenu* mnuStart = nullptr;
+    QMenu* mnuDevice = nullptr;
+    QAction* mnuMonitor = nullptr;
+    QAction* mnuParameter = nullptr;
+    QMenu* mnuDebug = nullptr;
+    QAction* mnuMessReg = nullptr;
+    QAction* mnuParaReg = nullptr;
+    QAction* trenn1 = nullptr;
+    QAction* mnuBeenden = nullptr;
+    QMenu* mnuEinstellungen = nullptr;
+    QAction* mnuSchnittstelle = nullptr;
+    QAction* mnuGeräteadresse = nullptr;
+    QAction* mnuTerminal = nullptr;
+    QAction* mnuInfo = nullptr;
+    QToolBar* Toolbar1 = nullptr;
+    QStatusBar* sbStatusBar = nullptr;
+    QLabel* PortPanelLabel = nullptr;     // objectName "PortPanel"
+    QLabel* AddressPanelLabel = nullptr;  // objectName "AddressPanel"
+
+    QTimer Timer1;
+    QTimer TimeOut;
+    QTimer Timer2;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    // No toolbar pop-up: it could bring back the toolbar while a child window holds the lock.
+    QMenu* createPopupMenu() override { return nullptr; }
+
+private:
+    void BuildMenus();
+    void BuildToolbar();
+    void BuildStatusBar();
+    bool DeviceGatePassed() const;
+    void ShowNotice(const char* text);
+
+    // The working windows open here once they exist.
+    void OpenMonitorWindow();
+    void OpenBatteryMonitorWindow();
+    void OpenParameterWindow();
+    void OpenMessRegWindow();
+    void OpenParaRegWindow();
+
+    AppState& state_;
+    std::unique_ptr<frmModBusTerminal> terminal_;
+    LinkContext link_;
+    AppContext ctx_;
+    QAction* toolbarTerminal_ = nullptr;
+};
+
+}  // namespace varnex

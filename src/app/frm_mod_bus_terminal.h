@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QPlainTextEdit>
+#include <QWidget>
+#include <functional>
+
+#include "link/terminal_log.h"
+
+namespace varnex {
+
+// The traffic log window beside the main window. The link layers write every frame into
+// RichTextBox1 through TerminalLog.
+class frmModBusTerminal : public QWidget, public TerminalLog {
+public:
+    // Lines kept in the log; older ones are dropped first, so hours of traffic cost neither
+    // time nor memory without end.
+    static constexpr int MaxLogLines = 5000;
+    // Room the text box leaves below it, in pixels (400 twips at 96 dpi).
+    static constexpr int TextBoxBottomGap = 27;
+
+    frmModBusTerminal();
+
+    void Form_Load();
+
+    void Insert(const QString& text, const QColor& colour) override;
+    void MoveToEnd() override;
+
+    // The text box sits at the top left of the window and spans its width; its height is set
+    // from outside (docking).
+    void SetTextBoxHeight(int height);
+
+    // Runs instead of closing when the user closes the window by its close box, so the owner
+    // can keep its menu check in step; programmatic closes are not affected.
+    std::function<void()> onUserClose;
+
+    QPlainTextEdit* RichTextBox1 = nullptr;
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+};
+
+}  // namespace varnex
