@@ -151,8 +151,9 @@ double TextToNumber(const QString& text) {
     const auto r = std::from_chars(number.data(), number.data() + number.size(), value);
     if (r.ec == std::errc::result_out_of_range) {
         const bool zeroMantissa = mantissa.find_first_not_of("0.") == std::string::npos;
-        // Too small: 0. Too large: the largest double, which lies outside every range check.
-        value = (zeroMantissa || exponentNegative) ? 0.0 : std::numeric_limits<double>::max();
+        // Too small: 0. Too large: infinity, which fails every range check and every
+        // conversion to an integer, and which callers can tell with std::isfinite.
+        value = (zeroMantissa || exponentNegative) ? 0.0 : std::numeric_limits<double>::infinity();
     } else if (r.ec != std::errc()) {
         value = 0;
     }

@@ -51,8 +51,8 @@ TEST(TextToNumber, ReadsTheLeadingNumberTheSameInEveryLocale) {
         {"\r5", 0},  // only blanks, tabs and line feeds are skipped
         {QStringLiteral("１２"), 0},
         {"1e-999", 0},
-        {"1e999", std::numeric_limits<double>::max()},
-        {"-1e999", -std::numeric_limits<double>::max()},
+        {"1e999", std::numeric_limits<double>::infinity()},
+        {"-1e999", -std::numeric_limits<double>::infinity()},
         {"0e999", 0},
     };
     for (const char* locale : kLocales) {
