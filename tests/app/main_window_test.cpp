@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFile>
 #include <QStandardPaths>
+#include <QTextBlock>
 #include <QToolButton>
 #include <QtTest/qtestspontaneevent.h>
 #include <QMenuBar>
@@ -13,6 +14,7 @@
 
 #include "app/child_form.h"
 #include "app/frm_mod_bus.h"
+#include "link/modbus_link.h"
 #include "support/fake_serial_port.h"
 #include "support/msgbox_recorder.h"
 
@@ -525,6 +527,24 @@ TEST_F(MainWindowTest, LockAndUnlockThroughTheInterface) {
     access.SetCaption(QStringLiteral("Monitor"));
     EXPECT_EQ(window->windowTitle(), QStringLiteral("Monitor"));
     EXPECT_EQ(access.Caption(), QStringLiteral("Monitor"));
+}
+
+// ---- the link on the main window ---------------------------------------------------------
+
+TEST_F(MainWindowTest, TheLinkLogsIntoTheTerminalAndUsesTheWindowTimers) {
+    Start();
+    port.SetPortOpen(true);
+    port.replies.append(QByteArray::fromHex("01030200057847"));
+    EXPECT_EQ(MbLinkReadHoldingRegisters(window->link(), 1, 0, 1), QByteArray::fromHex("01030200057847"));
+    QPlainTextEdit* box = window->terminal().RichTextBox1;
+    EXPECT_EQ(box->toPlainText(), QStringLiteral("010300000001840A\n01030200057847\n"));
+    const QTextBlock request = box->document()->firstBlock();
+    EXPECT_EQ(request.begin().fragment().charFormat().foreground().color(), QColor(0, 0, 0));
+    EXPECT_EQ(request.next().begin().fragment().charFormat().foreground().color(), QColor(255, 0, 0));
+
+    MbLinkWait(window->link(), 5);
+    EXPECT_TRUE(state.DelayElapsed);
+    EXPECT_FALSE(window->Timer1.isActive());
 }
 
 // ---- program end ------------------------------------------------------------------------
