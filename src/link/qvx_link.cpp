@@ -1,0 +1,172 @@
+#include "link/qvx_link.h"
+
+#include <QElapsedTimer>
+#include <QThread>
+
+#include "common/conversions.h"
+#include "link/modbus_link.h"
+#include "platform/events.h"
+
+namespace varnex {
+
+namespace {
+
+constexpr int PauseBeforeSendMs = 5;
+constexpr int ReplyTimeoutMs = 200;
+// How long one poll of the reply blocks in the port before events are pumped again: short
+// enough for a responsive window, long enough not to keep a core busy.
+constexpr int PollMs = 5;
+// Beyond the frame's line time, how long the send may take before we stop waiting for it.
+constexpr int DrainMarginMs = 1000;
+// The header of a reply that this layer skips: characters 1 to 6.
+constexpr qsizetype ReplyHeaderLength = 6;
+
+const QByteArray CrLf("\r\n");
+
+// Clears the running flag however the exchange ends.
+class ExchangeGuard {
+public:
+    explicit ExchangeGuard(bool& running) : running_(running) { running_ = true; }
+    ~ExchangeGuard() { running_ = false; }
+    ExchangeGuard(const ExchangeGuard&) = delete;
+    ExchangeGuard& operator=(const ExchangeGuard&) = delete;
+
+private:
+    bool& running_;
+};
+
+// Pumps events until the port has sent everything, bounded so that a port that never
+// reports an empty output buffer cannot hold the program.
+void WaitUntilSent(LinkContext& link, qsizetype frameLength) {
+    const qint64 baud = link.state.BaudRate >= 1200 ? link.state.BaudRate : 9600;
+    // 12 bit times per character covers start, parity and two stop bits.
+    const qint64 limitMs = frameLength * 12 * 1000 / baud + DrainMarginMs;
+    QElapsedTimer clock;
+    clock.start();
+    for (;;) {
+        DoEvents();
+        if (!link.port.PortOpen() || link.port.OutBufferCount() == 0) return;
+        if (clock.elapsed() >= limitMs) return;
+        QThread::msleep(1);
+    }
+}
+
+// Collects the reply until it ends with CR LF or the TimeOut timer has fired.
+QByteArray ReceiveReply(LinkContext& link) {
+    SerialPort& port = link.port;
+    QByteArray reply;
+    for (;;) {
+        DoEvents();
+        if (port.PortOpen() && port.InBufferCount() > 0) reply += port.Input();
+        if (reply.endsWith(CrLf) || link.state.TimeoutElapsed) break;
+        // A handler that stopped the timer before it fired would otherwise keep us here.
+        if (!link.TimeOut.isActive()) break;
+        // Block in the port until a byte comes or the poll is up; a port that returns at once
+        // (closed, or a backend without blocking) still must not turn this into a busy loop.
+        if (!port.PortOpen() || !port.WaitForInput(PollMs)) QThread::msleep(1);
+    }
+    return reply;
+}
+
+}  // namespace
+
+void QvxLinkOpenPort(LinkContext& link) { MbLinkOpenPort(link); }
+
+void QvxLinkClosePort(LinkContext& link) { MbLinkClosePort(link); }
+
+void QvxLinkSetAddress(AppState& state, const QString& addressText) {
+    qsizetype first = 0;
+    while (first < addressText.size() && addressText[first] == QLatin1Char(' ')) ++first;
+    const QString address = addressText.mid(first);
+    if (address.isEmpty() || address.size() > 3) {
+        state.QvxAddressPrefix.clear();
+        EndProgram();
+    }
+    state.QvxAddressPrefix = QStringLiteral(":;") + address.rightJustified(3, QLatin1Char('0'));
+    state.DeviceAddress = RoundToInteger<quint8>(TextToNumber(addressText)).value_or(0);
+}
+
+QString QvxCheckCode(const QString& frameThroughAmpersand) {
+    // Summed over the bytes that go on the wire, so the check always fits what is sent.
+    unsigned sum = 0;
+    for (const char ch : frameThroughAmpersand.toLatin1()) sum += static_cast<quint8>(ch);
+    const int c = static_cast<int>((256 - sum % 256) % 256);
+
+    // Each lead-in's code sum plus its offset is a multiple of 256, so the whole frame through
+    // its check sums to a multiple of 256.
+    const char* leadIn;
+    int last;
+    if (c <= 56) {
+        leadIn = "dZ";
+        last = c + 66;
+    } else if (c <= 110) {
+        leadIn = "zz";
+        last = c + 12;
+    } else if (c <= 160) {
+        leadIn = "(";
+        last = c - 40;
+    } else if (c <= 214) {
+        leadIn = "00";
+        last = c - 96;
+    } else {
+        leadIn = "KK";
+        last = c - 150;
+    }
+    return QString::fromLatin1(leadIn) + QChar(last);
+}
+
+QString QvxLinkAppendChecksum(const QString& frame) {
+    const QString throughAmpersand = frame + QLatin1Char('&');
+    return throughAmpersand + QvxCheckCode(throughAmpersand) + QStringLiteral("\r\n");
+}
+
+QString QvxReplyPayload(const QString& replyWithoutCrLf) {
+    const qsizetype ampersand = replyWithoutCrLf.indexOf(QLatin1Char('&'));
+    if (ampersand < ReplyHeaderLength) return replyWithoutCrLf;
+    return replyWithoutCrLf.mid(ReplyHeaderLength, ampersand - ReplyHeaderLength);
+}
+
+QString QvxLinkSendCommand(LinkContext& link, const QString& command) {
+    // The waits below pump events; a handler that starts another exchange meanwhile would
+    // share the port and the TimeOut timer with this one, so it is turned away.
+    if (link.qvxExchangeRunning) return QString::fromLatin1(QvxTimeoutError);
+    const ExchangeGuard guard(link.qvxExchangeRunning);
+    SerialPort& port = link.port;
+
+    const QString frame = QvxLinkAppendChecksum(link.state.QvxAddressPrefix + command);
+
+    // Whatever came in before the request belongs to no reply of ours.
+    if (port.PortOpen() && port.InBufferCount() > 0) port.Input();
+
+    MbLinkWait(link, PauseBeforeSendMs);
+
+    link.terminal.Insert(frame, TerminalRequestColour);
+    // A port whose open failed sends nothing, so the exchange ends like one with a silent
+    // device: after the time-out, with an empty reply logged.
+    if (port.PortOpen()) {
+        port.Output(frame.toLatin1());
+        WaitUntilSent(link, frame.size());
+    }
+
+    MbLinkStartTimeout(link, ReplyTimeoutMs);
+    const QByteArray reply = ReceiveReply(link);
+    MbLinkStopTimeout(link);
+
+    // Logged exactly as received: a reply cut off by the time-out has no line end, and the
+    // next entry continues its line.
+    link.terminal.Insert(QString::fromLatin1(reply), TerminalQvxReplyColour);
+
+    // Only the line end counts: a reply completed in the pass in which the time-out fired
+    // was received.
+    QString result;
+    if (reply.endsWith(CrLf)) {
+        result = QvxReplyPayload(QString::fromLatin1(reply.left(reply.size() - CrLf.size())));
+    } else {
+        result = QString::fromLatin1(QvxTimeoutError);
+    }
+
+    link.terminal.MoveToEnd();
+    return result;
+}
+
+}  // namespace varnex

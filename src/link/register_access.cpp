@@ -1,0 +1,164 @@
+#include "link/register_access.h"
+
+#include <optional>
+
+#include "common/conversions.h"
+#include "link/modbus_link.h"
+#include "platform/msgbox.h"
+
+namespace varnex {
+
+namespace {
+
+const QString ModbusErrorTitle = QStringLiteral("MODBUS-Fehler");
+
+// Write registers whose reply is not looked at: after the device has taken a new baud rate
+// or parity its reply (if any) comes on the old line settings.
+constexpr qint16 BaudRateRegister = 3016;
+constexpr qint16 ParityRegister = 3017;
+
+// The exception code of an "EXCEP_n" result, n being one to three decimal digits; nothing for
+// any other text, so that a reply frame is never taken for a result code.
+std::optional<int> ExceptionCode(const QByteArray& result) {
+    const QByteArray prefix(MbResultExceptionPrefix);
+    if (!result.startsWith(prefix)) return std::nullopt;
+    const QByteArray digits = result.mid(prefix.size());
+    if (digits.isEmpty() || digits.size() > 3) return std::nullopt;
+    for (const char c : digits) {
+        if (c < '0' || c > '9') return std::nullopt;
+    }
+    return digits.toInt();
+}
+
+bool IsCrcTimeout(const QByteArray& result) { return result == MbResultCrcTimeout; }
+
+// Dialog text for the exception codes the device documents; empty for any other code.
+QString ExceptionDialogText(int code) {
+    switch (code) {
+        case 1: return QStringLiteral("Unzulässige Funktion");
+        case 2: return QStringLiteral("Unzulässige Datenzugriff");
+        case 3: return QStringLiteral("Unzulässige Datenwert");
+        case 4: return QStringLiteral("Interner Fehler");
+        case 5: return QStringLiteral("Annahmebestätigung (Antwort kommt zeitverzögert");
+        case 6: return QStringLiteral("Anfrage nicht angenommen");
+        default: return QString();
+    }
+}
+
+void ShowExceptionDialog(int code) {
+    const QString text = ExceptionDialogText(code);
+    if (!text.isEmpty()) MsgBox(text, vbCritical, ModbusErrorTitle);
+}
+
+// The prompt after a missing or damaged reply. Returns only when the user chose OK; Cancel
+// ends the program.
+void CrcPrompt(LinkContext& link) {
+    const QString text = QStringLiteral(
+        "CRC-Fehler:\r\n\r\n"
+        "Ok                ->  Programm fortsetzen\r\n"
+        "Abbrechen  ->  Programm beenden");
+    if (MsgBox(text, vbOKCancel, ModbusErrorTitle) != vbCancel) return;
+    MsgBox(QStringLiteral("MODBUS RTU Monitor wird beendet!"), vbOKOnly, QStringLiteral("Hinweis"));
+    MbLinkClosePort(link);
+    MbLinkUnloadAllForms();
+}
+
+// The register data of a good reply frame: the data bytes when the byte count is above 2,
+// otherwise the unsigned value of bytes 4 and 5 in decimal. The link hands back frames of
+// at least five bytes; a byte count beyond the frame yields only the bytes before the CRC.
+QByteArray ReplyData(const QByteArray& frame) {
+    if (frame.size() < 5) return QByteArray(MbResultCrcTimeout);
+    const int byteCount = static_cast<quint8>(frame[2]);
+    if (byteCount > 2) return frame.mid(3, qMin<qsizetype>(byteCount, frame.size() - 5));
+    const int value = static_cast<quint8>(frame[3]) * 256 + static_cast<quint8>(frame[4]);
+    return QByteArray::number(value);
+}
+
+// The value of a one-register result ("0" .. "65535"); nothing for result codes and data.
+std::optional<quint16> RegisterValue(const QByteArray& result) {
+    if (result.isEmpty() || result.size() > 5) return std::nullopt;
+    for (const char c : result) {
+        if (c < '0' || c > '9') return std::nullopt;
+    }
+    const int value = result.toInt();
+    if (value > 65535) return std::nullopt;
+    return static_cast<quint16>(value);
+}
+
+QString Text(const QByteArray& bytes) { return QString::fromLatin1(bytes); }
+
+}  // namespace
+
+bool MbIsResultCode(const QByteArray& result) {
+    return IsCrcTimeout(result) || ExceptionCode(result).has_value();
+}
+
+QByteArray MbReadRegisters(LinkContext& link, qint16 startRegister, qint16 count) {
+    const QByteArray result =
+        MbLinkReadHoldingRegisters(link, link.state.DeviceAddress, startRegister, count);
+    if (IsCrcTimeout(result)) {
+        CrcPrompt(link);
+        return result;
+    }
+    if (const std::optional<int> code = ExceptionCode(result)) {
+        // A missing register (code 2) is an expected answer: the parameter read uses it to
+        // find the registers the device type lacks.
+        if (*code != 2) ShowExceptionDialog(*code);
+        return result;
+    }
+    return ReplyData(result);
+}
+
+bool MbWriteRegisters(LinkContext& link, qint16 startRegister, quint8 count, quint8 byteCount,
+                      const QByteArray& data) {
+    const QByteArray result = MbLinkWriteMultipleRegisters(link, link.state.DeviceAddress,
+                                                           startRegister, count, byteCount, data);
+    if (startRegister == BaudRateRegister || startRegister == ParityRegister) return true;
+    if (IsCrcTimeout(result)) {
+        CrcPrompt(link);
+        return false;
+    }
+    if (const std::optional<int> code = ExceptionCode(result)) {
+        ShowExceptionDialog(*code);
+        return false;
+    }
+    return true;
+}
+
+QString MbReadRegisterText(LinkContext& link, qint16 reg) {
+    MbLinkOpenPort(link);
+    const QByteArray result = MbReadRegisters(link, reg, 10);
+    MbLinkClosePort(link);
+    if (MbIsResultCode(result)) return Text(result);
+    const qsizetype nul = result.indexOf('\0');
+    return Text(nul < 0 ? result : result.left(nul));
+}
+
+QString MbReadSoftwareRegNr(LinkContext& link, qint16 reg) {
+    const QByteArray result = MbReadRegisters(link, reg, 1);
+    if (IsCrcTimeout(result)) return Text(result);
+    return QStringLiteral("D") + Text(result);
+}
+
+QString MbReadVersionText(LinkContext& link, qint16 reg) {
+    const QByteArray result = MbReadRegisters(link, reg, 1);
+    const std::optional<quint16> value = RegisterValue(result);
+    // Result codes (and anything else that is not one register's value) are shown as they
+    // came, never converted.
+    if (!value) return Text(result);
+    QString number = FormatFixed(*value / 100.0, 2);
+    number.replace(QLatin1Char(','), QLatin1Char('.'));
+    return QStringLiteral("V") + number;
+}
+
+QString MbReadDateText(LinkContext& link, qint16 reg) {
+    QString parts[3];
+    for (int i = 0; i < 3; ++i) {
+        const QByteArray result = MbReadRegisters(link, static_cast<qint16>(reg + i), 1);
+        if (IsCrcTimeout(result)) return Text(result);
+        parts[i] = Text(result);
+    }
+    return parts[2] + QLatin1Char('.') + parts[1] + QLatin1Char('.') + parts[0];
+}
+
+}  // namespace varnex

@@ -1,0 +1,285 @@
+#include "link/qvx_link.h"
+
+#include <gtest/gtest.h>
+#include <gmock/gmock.h>
+
+#include <QElapsedTimer>
+#include <QTimer>
+
+#include <cstdio>
+
+#include "support/fake_serial_port.h"
+#include "support/link_fixture.h"
+#include "support/msgbox_recorder.h"
+
+namespace varnex {
+namespace {
+
+using test::FakeSerialPort;
+using test::LinkFixture;
+using test::MsgBoxRecorder;
+using test::RecordedBox;
+
+int CodeSum(const QString& text) {
+    int sum = 0;
+    for (const QChar ch : text) sum += ch.unicode();
+    return sum;
+}
+
+// A printable frame ":;002:A..." whose characters through the "&" give the check value c:
+// printable filler characters make up the missing code sum.
+QString FrameWithCheckValue(int c) {
+    const QString base = QStringLiteral(":;002:A");
+    const int missing = (((256 - c) - CodeSum(base + '&')) % 256 + 256) % 256;
+    for (int count = 1; count <= 4; ++count) {
+        for (int fill = missing; fill <= 126 * count; fill += 256) {
+            if (fill < 33 * count) continue;
+            QString frame = base;
+            int left = fill;
+            for (int i = count; i > 0; --i) {
+                const int ch = qMin(126, left - 33 * (i - 1));
+                frame += QChar(ch);
+                left -= ch;
+            }
+            return frame;
+        }
+    }
+    return QString();
+}
+
+TEST(QvxLinkAppendChecksum, PicksTheLeadInByTheRangeOfTheCheckValue) {
+    const struct {
+        const char* frame;  // nullptr: a frame built for the check value
+        int c;
+        const char* check;
+    } cases[] = {
+        {":;045:TRSH 1", 0, "dZB"},   {":;002:IDNM?", 50, "dZt"},   {nullptr, 56, "dZz"},
+        {nullptr, 57, "zzE"},         {":;002:IDND?", 59, "zzG"},   {nullptr, 110, "zzz"},
+        {nullptr, 111, "(G"},         {":;002:MEM?", 123, "(S"},    {nullptr, 160, "(x"},
+        {nullptr, 161, "00A"},        {":;002:TRSH? 1", 200, "00h"}, {nullptr, 214, "00v"},
+        {nullptr, 215, "KKA"},        {":;002:BTR? 10", 241, "KK["}, {nullptr, 255, "KKi"},
+    };
+    for (const auto& row : cases) {
+        const QString frame = row.frame ? QString::fromLatin1(row.frame) : FrameWithCheckValue(row.c);
+        SCOPED_TRACE(frame.toStdString());
+        ASSERT_EQ((256 - CodeSum(frame + '&') % 256) % 256, row.c);
+
+        const QString check = QString::fromLatin1(row.check);
+        EXPECT_EQ(QvxCheckCode(frame + '&'), check);
+        const QString full = QvxLinkAppendChecksum(frame);
+        EXPECT_EQ(full, frame + '&' + check + QStringLiteral("\r\n"));
+        // Through its check the frame always sums to a multiple of 256.
+        EXPECT_EQ(CodeSum(full.chopped(2)) % 256, 0);
+    }
+}
+
+TEST(QvxLinkSetAddress, PadsTheAddressToThreeCharacters) {
+    const struct {
+        const char* text;
+        const char* prefix;
+        int address;
+    } cases[] = {
+        {"2", ":;002", 2},    {" 45", ":;045", 45}, {"123", ":;123", 123}, {"0", ":;000", 0},
+        {"   7", ":;007", 7}, {"2.5", ":;2.5", 2},  {"2 ", ":;02 ", 2},    {"255", ":;255", 255},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        AppState state;
+        state.DeviceAddress = 99;
+        QvxLinkSetAddress(state, QString::fromLatin1(c.text));
+        EXPECT_EQ(state.QvxAddressPrefix, QString::fromLatin1(c.prefix));
+        EXPECT_EQ(state.DeviceAddress, c.address);
+    }
+}
+
+// Reports every box on stderr, where the death test sees it.
+class ReportingBoxes : public MsgBoxHandler {
+public:
+    ReportingBoxes() { SetMsgBoxHandler(this); }
+    ~ReportingBoxes() override { SetMsgBoxHandler(nullptr); }
+    int Show(const QString& text, int, const QString&) override {
+        std::fprintf(stderr, "box: %s\n", qPrintable(text));
+        return vbOK;
+    }
+};
+
+void SetAddressAndReturn(const char* text) {
+    ReportingBoxes boxes;
+    AppState state;
+    state.QvxAddressPrefix = QStringLiteral(":;002");
+    QvxLinkSetAddress(state, QString::fromLatin1(text));
+    std::fprintf(stderr, "returned\n");
+    std::fflush(stderr);
+    std::_Exit(3);
+}
+
+TEST(QvxLinkSetAddressDeathTest, AWrongLengthEndsTheProgramWithoutAMessage) {
+    for (const char* text : {"", "   ", "0002", "2.50", "12345"}) {
+        SCOPED_TRACE(text);
+        EXPECT_EXIT(SetAddressAndReturn(text), ::testing::ExitedWithCode(0),
+                    ::testing::Not(::testing::HasSubstr("box")));
+    }
+}
+
+// A scripted port whose reply can arrive in pieces, one per WaitForInput.
+class ChunkedPort : public FakeSerialPort {
+public:
+    bool WaitForInput(int milliseconds) override {
+        if (!chunks.isEmpty()) rx += chunks.takeFirst();
+        return FakeSerialPort::WaitForInput(milliseconds);
+    }
+    QList<QByteArray> chunks;
+};
+
+class QvxExchangeTest : public ::testing::Test {
+protected:
+    QvxExchangeTest() : fx(port) {
+        fx.state.ComPort = 1;
+        fx.state.BaudRate = 9600;
+        fx.state.FrameFormat = QStringLiteral(",e,7,1");
+        fx.state.QvxAddressPrefix = QStringLiteral(":;002");
+        port.open = true;
+    }
+
+    // The exchange left no timer running and no flag set.
+    void ExpectIdle() {
+        EXPECT_FALSE(fx.timeOut.isActive());
+        EXPECT_FALSE(fx.state.TimeoutElapsed);
+        EXPECT_FALSE(fx.link.qvxExchangeRunning);
+    }
+
+    ChunkedPort port;
+    LinkFixture fx;
+    MsgBoxRecorder boxes;
+};
+
+TEST_F(QvxExchangeTest, SendsTheFrameAfterThePauseAndLogsBothLines) {
+    port.rx = "stale&reply\r\n";  // left over from before: not part of our reply
+    bool pausedBeforeSend = false;
+    qsizetype loggedBeforeSend = -1;
+    port.responder = [&](const QByteArray&) {
+        pausedBeforeSend = fx.state.DelayElapsed;
+        loggedBeforeSend = fx.terminal.entries.size();
+        return QByteArray("#;002 KELTIS&dZx\r\n");
+    };
+
+    EXPECT_EQ(QvxLinkSendCommand(fx.link, QStringLiteral(":IDNM?")), QStringLiteral("KELTIS"));
+
+    EXPECT_THAT(port.sent, ::testing::ElementsAre(QByteArray(":;002:IDNM?&dZt\r\n")));
+    EXPECT_TRUE(pausedBeforeSend);
+    EXPECT_EQ(loggedBeforeSend, 1);
+    ASSERT_EQ(fx.terminal.entries.size(), 2);
+    EXPECT_EQ(fx.terminal.entries[0].text, QStringLiteral(":;002:IDNM?&dZt\r\n"));
+    EXPECT_EQ(fx.terminal.entries[0].colour, QColor(0, 0, 0));
+    EXPECT_EQ(fx.terminal.entries[1].text, QStringLiteral("#;002 KELTIS&dZx\r\n"));
+    EXPECT_EQ(fx.terminal.entries[1].colour, QColor(0, 0, 255));
+    EXPECT_EQ(fx.terminal.moveToEndCalls, 1);
+    ExpectIdle();
+    EXPECT_TRUE(boxes.boxes().isEmpty());
+}
+
+TEST_F(QvxExchangeTest, ThePayloadRunsFromTheSeventhCharacterToTheFirstAmpersand) {
+    const struct {
+        const char* reply;
+        const char* result;
+    } cases[] = {
+        {"#;002 KELTIS&dZx\r\n", "KELTIS"},
+        {"#;002 12.5 kOhm&zzA\r\n", "12.5 kOhm"},
+        {"#;002 &dZx\r\n", ""},                            // "&" is the seventh character
+        {"#;002&KELTIS&dZx\r\n", "#;002&KELTIS&dZx"},      // first "&" is the sixth
+        {"#;&02 KELTIS&dZx\r\n", "#;&02 KELTIS&dZx"},      // ... the third, a later one follows
+        {"#;002 KELTIS\r\n", "#;002 KELTIS"},              // no "&"
+        {"OK\r\n", "OK"},
+        {"\r\n", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.reply);
+        port.replies = {QByteArray(c.reply)};
+        EXPECT_EQ(QvxLinkSendCommand(fx.link, QStringLiteral(":IDNM?")), QString::fromLatin1(c.result));
+        EXPECT_EQ(fx.terminal.entries.last().text, QString::fromLatin1(c.reply));
+    }
+    ExpectIdle();
+}
+
+TEST_F(QvxExchangeTest, AReplyInPiecesIsCollectedUpToItsLineEnd) {
+    port.replies = {QByteArray("#;0")};
+    port.chunks = {"02 K", "ELTIS&d", "Zx\r", "\n"};
+    EXPECT_EQ(QvxLinkSendCommand(fx.link, QStringLiteral(":IDNM?")), QStringLiteral("KELTIS"));
+    EXPECT_EQ(fx.terminal.entries.last().text, QStringLiteral("#;002 KELTIS&dZx\r\n"));
+    ExpectIdle();
+}
+
+TEST_F(QvxExchangeTest, AReplyWithoutLineEndTimesOutAndIsLoggedAsReceived) {
+    const struct {
+        const char* reply;
+    } cases[] = {
+        {""},                          // no reply at all
+        {"#;002 KELT"},                // cut off
+        {"#;002 KELTIS&dZx\r\n#"},     // more behind the line end
+        {"#;002 KELTIS&dZx\r"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.reply);
+        fx.terminal.entries.clear();
+        port.replies = {QByteArray(c.reply)};
+        QElapsedTimer clock;
+        clock.start();
+        EXPECT_EQ(QvxLinkSendCommand(fx.link, QStringLiteral(":IDNM?")), QStringLiteral("#TIMEOUT_ERROR#"));
+        EXPECT_GE(clock.elapsed(), 200);  // the whole time-out was given
+        ASSERT_EQ(fx.terminal.entries.size(), 2);
+        EXPECT_EQ(fx.terminal.entries[1].text, QString::fromLatin1(c.reply));
+        EXPECT_EQ(fx.terminal.entries[1].colour, QColor(0, 0, 255));
+        ExpectIdle();
+    }
+    EXPECT_EQ(fx.terminal.moveToEndCalls, 4);
+}
+
+TEST_F(QvxExchangeTest, APortThatIsNotOpenGivesTheTimeOutResult) {
+    port.open = false;
+    port.rx = "junk";
+    EXPECT_EQ(QvxLinkSendCommand(fx.link, QStringLiteral(":IDNM?")), QStringLiteral("#TIMEOUT_ERROR#"));
+    EXPECT_TRUE(port.sent.isEmpty());
+    ASSERT_EQ(fx.terminal.entries.size(), 2);
+    EXPECT_EQ(fx.terminal.entries[0].text, QStringLiteral(":;002:IDNM?&dZt\r\n"));
+    EXPECT_EQ(fx.terminal.entries[1].text, QString());
+    ExpectIdle();
+    EXPECT_TRUE(boxes.boxes().isEmpty());
+}
+
+TEST_F(QvxExchangeTest, AnExchangeStartedFromTheEventPumpIsTurnedAway) {
+    QString nested = QStringLiteral("not run");
+    QTimer::singleShot(0, [&] { nested = QvxLinkSendCommand(fx.link, QStringLiteral(":IDNV?")); });
+    port.replies = {QByteArray("#;002 KEL&dZx\r\n")};
+
+    EXPECT_EQ(QvxLinkSendCommand(fx.link, QStringLiteral(":IDNM?")), QStringLiteral("KEL"));
+    EXPECT_EQ(nested, QStringLiteral("#TIMEOUT_ERROR#"));
+    EXPECT_EQ(port.sent.size(), 1);
+    EXPECT_EQ(fx.terminal.entries.size(), 2);
+    ExpectIdle();
+
+    // Afterwards exchanges run again.
+    port.replies = {QByteArray("#;002 TIS&dZx\r\n")};
+    EXPECT_EQ(QvxLinkSendCommand(fx.link, QStringLiteral(":IDNV?")), QStringLiteral("TIS"));
+}
+
+TEST_F(QvxExchangeTest, OpenAndCloseBehaveAsTheModbusOnes) {
+    port.open = false;
+    QvxLinkOpenPort(fx.link);
+    EXPECT_TRUE(port.open);
+    EXPECT_EQ(port.settings, QStringLiteral("9600,e,7,1"));
+    EXPECT_EQ(port.inputLen, 0);
+
+    QvxLinkOpenPort(fx.link);  // already open
+    EXPECT_THAT(boxes.boxes(), ::testing::ElementsAre(RecordedBox{
+                                   QStringLiteral("Schnittstelle nicht vorhanden"), 1,
+                                   QStringLiteral("Fehler")}));
+    EXPECT_TRUE(port.open);
+
+    QvxLinkClosePort(fx.link);
+    EXPECT_FALSE(port.open);
+    QvxLinkClosePort(fx.link);
+    EXPECT_FALSE(port.open);
+}
+
+}  // namespace
+}  // namespace varnex
