@@ -1,0 +1,35 @@
+#pragma once
+
+// Command line of varnex-sim.
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+#include "sim/device.h"
+
+namespace varnex::sim {
+
+struct SimOptions {
+    DeviceConfig device;
+    QList<Fault> faults;
+    bool alarm = false;        // start with a pending insulation alarm
+    bool instant = false;      // no line timing
+    bool quiet = false;        // no request log on stderr
+    bool ignoreStdin = false;  // keep running at the end of standard input
+    QString logFile;           // request log to this file instead of stderr
+    int selfTestMs = 3000;
+    QByteArray unlockWord = "CA";
+    bool help = false;
+};
+
+// Reads the arguments after the program name. std::nullopt and `error` for a bad command line.
+std::optional<SimOptions> ParseSimArguments(const QStringList& arguments, QString* error);
+QString SimHelpText();
+
+// Commands on standard input while running; false and `error` for an unknown one.
+bool ApplySimCommand(Device& device, const QString& line, QString* reply);
+
+}  // namespace varnex::sim
