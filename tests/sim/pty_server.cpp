@@ -158,6 +158,9 @@ void PtyServer::LogNewRequests() {
             std::fflush(stderr);
         }
     }
+    // Written out: the simulator may run for hours, so the log is not kept in memory too.
+    device_.ClearLog();
+    logged_ = 0;
 }
 
 void PtyServer::ReadStdin() {
