@@ -68,6 +68,10 @@ QByteArray ReceiveReply(LinkContext& link) {
     return reply;
 }
 
+void DiscardInput(SerialPort& port) {
+    if (port.PortOpen() && port.InBufferCount() > 0) port.Input();
+}
+
 }  // namespace
 
 void QvxLinkOpenPort(LinkContext& link) { MbLinkOpenPort(link); }
@@ -135,10 +139,12 @@ QString QvxLinkSendCommand(LinkContext& link, const QString& command) {
 
     const QString frame = QvxLinkAppendChecksum(link.state.QvxAddressPrefix + command);
 
-    // Whatever came in before the request belongs to no reply of ours.
-    if (port.PortOpen() && port.InBufferCount() > 0) port.Input();
-
+    // Whatever came in before the request belongs to no reply of ours. The rest of a late
+    // reply may still trickle in during the pause, so the input is cleared once more after it;
+    // otherwise those bytes would shift the header of our reply into its payload.
+    DiscardInput(port);
     MbLinkWait(link, PauseBeforeSendMs);
+    DiscardInput(port);
 
     link.terminal.Insert(frame, TerminalRequestColour);
     // A port whose open failed sends nothing, so the exchange ends like one with a silent

@@ -178,6 +178,14 @@ TEST_F(QvxExchangeTest, SendsTheFrameAfterThePauseAndLogsBothLines) {
     EXPECT_TRUE(boxes.boxes().isEmpty());
 }
 
+TEST_F(QvxExchangeTest, BytesArrivingDuringThePauseAreDroppedToo) {
+    // The rest of a late reply comes in while the exchange pauses before sending.
+    QTimer::singleShot(0, [&] { port.rx += "#;002 OLD&dZx\r\n"; });
+    port.replies = {QByteArray("#;002 NEW&dZx\r\n")};
+    EXPECT_EQ(QvxLinkSendCommand(fx.link, QStringLiteral(":IDNM?")), QStringLiteral("NEW"));
+    EXPECT_EQ(fx.terminal.entries.last().text, QStringLiteral("#;002 NEW&dZx\r\n"));
+}
+
 TEST_F(QvxExchangeTest, ThePayloadRunsFromTheSeventhCharacterToTheFirstAmpersand) {
     const struct {
         const char* reply;
