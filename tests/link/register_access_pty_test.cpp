@@ -1,0 +1,54 @@
+// Register access end to end: the real serial backend talks to varnex-sim on a pseudo-terminal.
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "link/modbus_link.h"
+#include "link/register_access.h"
+#include "platform/serial_port.h"
+#include "sim/sim_process.h"
+#include "support/link_fixture.h"
+#include "support/msgbox_recorder.h"
+
+namespace varnex {
+namespace {
+
+TEST(RegisterAccessPtyTest, ReadsAndWritesTheSimulatedDeviceThroughTheSerialBackend) {
+    sim::SimProcess sim;
+    ASSERT_TRUE(sim.Start({"--type", "3", "--address", "12", "--baud", "19200", "--parity", "n"}))
+        << sim.Error().toStdString();
+    const QString path = sim.PtyPath();
+    // COM1 is the simulator; every other number names a device that does not exist.
+    std::unique_ptr<SerialPort> port =
+        MakeQtSerialPort([path](int n) { return n == 1 ? path : QStringLiteral("/nonexistent/tty"); });
+    test::LinkFixture fx(*port);
+    test::MsgBoxRecorder boxes;
+    fx.state.ComPort = 1;
+    fx.state.BaudRate = 19200;
+    fx.state.FrameFormat = QStringLiteral(",n,8,1");
+    fx.state.DeviceAddress = 12;
+
+    EXPECT_EQ(MbReadRegisterText(fx.link, IdentityRegister), QStringLiteral("Fenrow-T83-1"));
+    EXPECT_FALSE(port->PortOpen());
+
+    MbLinkOpenPort(fx.link);
+    ASSERT_TRUE(port->PortOpen());
+    EXPECT_EQ(MbReadSoftwareRegNr(fx.link, SoftwareRegNrRegister), QStringLiteral("D4703"));
+    EXPECT_EQ(MbReadVersionText(fx.link, SoftwareVersionRegister), QStringLiteral("V2.04"));
+    EXPECT_EQ(MbReadDateText(fx.link, SoftwareDateRegister), QStringLiteral("17.3.2023"));
+
+    EXPECT_TRUE(MbWriteRegisters(fx.link, 3005, 1, 2, MbLinkIntegerToBytes(321)));
+    EXPECT_EQ(MbReadRegisters(fx.link, 3005, 1), QByteArray("321"));
+
+    ASSERT_TRUE(sim.Command(QStringLiteral("fault exception,reg=3005,code=2,times=2")));
+    EXPECT_EQ(MbReadRegisters(fx.link, 3005, 1), QByteArray("EXCEP_2"));
+    EXPECT_TRUE(boxes.boxes().isEmpty());
+    EXPECT_FALSE(MbWriteRegisters(fx.link, 3005, 1, 2, MbLinkIntegerToBytes(5)));
+    ASSERT_EQ(boxes.boxes().size(), 1);
+    EXPECT_EQ(boxes.boxes()[0].text, QStringLiteral("Unzulässige Datenzugriff"));
+    MbLinkClosePort(fx.link);
+}
+
+}  // namespace
+}  // namespace varnex
