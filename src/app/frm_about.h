@@ -1,9 +1,13 @@
 #pragma once
 
+#include <QLabel>
+#include <QPushButton>
+
 #include "app/child_form.h"
 
 namespace varnex {
 
+// The about box: title, version and purpose of the program.
 class frmAbout : public ChildForm {
 public:
     static constexpr const char* FormName = "frmAbout";
@@ -11,6 +15,14 @@ public:
 
     void Form_Load() override;
     void Form_Unload() override;
+    void cmdOK_Click();
+
+    QLabel* picIcon = nullptr;
+    QLabel* lblTitle = nullptr;
+    QLabel* lblVersion = nullptr;
+    QLabel* lblDescription = nullptr;
+    QLabel* lblDisclaimer = nullptr;
+    QPushButton* cmdOK = nullptr;
 };
 
 }  // namespace varnex

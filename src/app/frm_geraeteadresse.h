@@ -1,16 +1,45 @@
 #pragma once
 
+#include <QComboBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QString>
+
 #include "app/child_form.h"
 
 namespace varnex {
 
+// The device-address dialog: looks for the device at the entered bus address with the
+// protocol that FrameFormat selects, and takes over its identity and type code.
 class frmGeräteadresse : public ChildForm {
 public:
     static constexpr const char* FormName = "frmGeräteadresse";
+    // Addresses the dialog accepts: 0 and the addresses of its list.
+    static constexpr int FirstListAddress = 2;
+    static constexpr int LastListAddress = 247;
+
     explicit frmGeräteadresse(AppContext& ctx);
 
     void Form_Load() override;
     void Form_Unload() override;
+    void btnÜbernehmen_Click();
+
+    QLabel* Label1 = nullptr;
+    QComboBox* cmbGeraeteAdresse = nullptr;
+    QPushButton* btnÜbernehmen = nullptr;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    // Runs the detection for the entered text; false when the window went away meanwhile.
+    bool DetectModbus(const QString& addressText);
+    bool DetectQvx(const QString& addressText);
+
+    bool detectionRunning_ = false;
 };
+
+// True for the address numbers the dialog accepts (the number as the device address uses it).
+bool IsAcceptedDeviceAddress(double number);
 
 }  // namespace varnex
