@@ -5,6 +5,7 @@
 
 #include "sim/device.h"
 #include "sim/pty_server.h"
+#include "platform/profile_file.h"
 #include "sim/sim_options.h"
 
 int main(int argc, char** argv) {
@@ -30,6 +31,13 @@ int main(int argc, char** argv) {
     varnex::sim::PtyServer server(device, {options->instant, options->ignoreStdin, options->quiet, options->logFile});
     if (!server.Open(&error)) {
         std::fprintf(stderr, "varnex-sim: %s\n", error.toUtf8().constData());
+        return 1;
+    }
+    if (!options->mapPortFile.isEmpty() &&
+        !varnex::ProfileFile::WriteString(options->mapPortFile, QStringLiteral("PORTS"),
+                                          QStringLiteral("COM%1").arg(options->mapPortNumber),
+                                          server.SlavePath())) {
+        std::fprintf(stderr, "varnex-sim: cannot write %s\n", options->mapPortFile.toLocal8Bit().constData());
         return 1;
     }
     // The path first, alone on its line, so scripts can read it before anything else.

@@ -47,6 +47,9 @@ QString SimHelpText() {
         "  --log FILE            write the request log to FILE instead of standard error\n"
         "  --quiet               no request log\n"
         "  --ignore-stdin        keep running at the end of standard input (for background use)\n"
+        "  --map-port FILE:N     write the pseudo-terminal's path as key COMN of section [PORTS]\n"
+        "                        of the configuration file FILE, so COM port N of the program\n"
+        "                        reaches this device\n"
         "  --help                this text\n"
         "\n"
         "Commands on standard input, one a line:\n"
@@ -137,6 +140,14 @@ std::optional<SimOptions> ParseSimArguments(const QStringList& arguments, QStrin
             o.instant = true;
         } else if (name == QLatin1String("--quiet")) {
             o.quiet = true;
+        } else if (name == QLatin1String("--map-port")) {
+            QString spec;
+            const int colon = next(&spec) ? spec.lastIndexOf(QLatin1Char(':')) : -1;
+            bool ok = false;
+            o.mapPortNumber = colon > 0 ? spec.mid(colon + 1).toInt(&ok) : 0;
+            if (!ok || o.mapPortNumber < 1 || o.mapPortNumber > 16)
+                return fail(QStringLiteral("--map-port needs FILE:N with N 1..16"));
+            o.mapPortFile = spec.left(colon);
         } else if (name == QLatin1String("--ignore-stdin")) {
             o.ignoreStdin = true;
         } else {

@@ -22,6 +22,8 @@ struct SimOptions {
     QString logFile;           // request log to this file instead of stderr
     int selfTestMs = 3000;
     QByteArray unlockWord = "CA";
+    QString mapPortFile;       // configuration file whose [PORTS] gets our pty path
+    int mapPortNumber = 0;     // ... as key COMn
     bool help = false;
 };
 
