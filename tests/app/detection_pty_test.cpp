@@ -1,0 +1,117 @@
+// From a fresh start to a detected device, end to end: the main window, the interface dialog
+// and the address dialog drive the real serial backend against varnex-sim on a pseudo-terminal.
+
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStandardPaths>
+#include <memory>
+
+#include "app/frm_geraeteadresse.h"
+#include "app/frm_mod_bus.h"
+#include "app/mod_bus_link.h"
+#include "platform/serial_port.h"
+#include "sim/sim_process.h"
+#include "support/msgbox_recorder.h"
+
+namespace varnex {
+namespace {
+
+using test::RecordedBox;
+
+QString ConfigFile() {
+    const QString folder = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    QDir().mkpath(folder);
+    return QDir(folder).filePath(QStringLiteral("Varnex_Monitor.ini"));
+}
+
+struct Scenario {
+    const char* name;
+    QStringList simArguments;
+    const char* baudOption;
+    const char* frameOption;
+    const char* address;
+    const char* portPanel;
+    const char* addressPanel;
+    const char* captionStart;
+    const char* identity;
+    quint8 typeCode;
+};
+
+class DetectionPtyTest : public ::testing::TestWithParam<Scenario> {};
+
+TEST_P(DetectionPtyTest, FreshStartInterfaceAndAddressDialogFindTheDevice) {
+    const Scenario& s = GetParam();
+    sim::SimProcess sim;
+    ASSERT_TRUE(sim.Start(s.simArguments)) << sim.Error().toStdString();
+
+    // COM1 is the simulator; the other numbers lead nowhere, so no probe touches a real port.
+    QFile config(ConfigFile());
+    ASSERT_TRUE(config.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    QByteArray ports = "[PORTS]\r\nCOM1=" + sim.PtyPath().toLocal8Bit() + "\r\n";
+    for (int n = 2; n <= 16; ++n) ports += "COM" + QByteArray::number(n) + "=/nonexistent/tty\r\n";
+    config.write(ports);
+    config.close();
+
+    test::MsgBoxRecorder boxes;
+    AppState state;
+    std::unique_ptr<SerialPort> port =
+        MakeQtSerialPort([&state](int n) { return PortDeviceName(n, state.IniFilePath); });
+    auto window = std::make_unique<frmModBus>(state, *port);
+    window->show();
+    ASSERT_EQ(state.IniFilePath, ConfigFile());
+
+    window->mnuSchnittstelle->trigger();
+    auto* dialog = window->findChild<ModBusLink*>(QStringLiteral("ModBusLink"));
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_TRUE(dialog->optCom[0]->isEnabled());
+    for (int i = 1; i < 16; ++i) EXPECT_FALSE(dialog->optCom[i]->isEnabledTo(dialog)) << i;
+    dialog->optCom[0]->click();
+    dialog->findChild<QRadioButton*>(QString::fromUtf8(s.baudOption))->click();
+    dialog->findChild<QRadioButton*>(QString::fromUtf8(s.frameOption))->click();
+    dialog->btnOk->click();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(window->PortPanel(), QString::fromUtf8(s.portPanel));
+
+    window->mnuGeräteadresse->trigger();
+    auto* address = window->findChild<frmGeräteadresse*>(QStringLiteral("frmGeräteadresse"));
+    ASSERT_NE(address, nullptr);
+    address->cmbGeraeteAdresse->setEditText(QString::fromUtf8(s.address));
+    address->btnÜbernehmen->click();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(window->findChild<frmGeräteadresse*>(QStringLiteral("frmGeräteadresse")), nullptr);
+
+    const QString identity = QString::fromUtf8(s.identity);
+    EXPECT_EQ(boxes.boxes(),
+              (QList<RecordedBox>{{QStringLiteral("Das Gerät ") + identity + " wurde gefunden!", 64, "Hinweis"}}));
+    EXPECT_EQ(state.DeviceTypeString, identity);
+    EXPECT_EQ(state.DeviceTypeCode, s.typeCode);
+    EXPECT_EQ(window->AddressPanel(), QString::fromUtf8(s.addressPanel));
+    EXPECT_EQ(window->Caption(),
+              QString::fromUtf8(s.captionStart) + QStringLiteral("V2.2.2") + QString(12, QLatin1Char(' ')) + identity);
+    EXPECT_FALSE(port->PortOpen());
+
+    // The gate now lets the monitor through.
+    window->mnuMonitor->trigger();
+    EXPECT_EQ(boxes.boxes().size(), 1);
+    EXPECT_EQ(window->lastOpened, QStringLiteral("frmMbMonitor"));
+    window.reset();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    BothProtocols, DetectionPtyTest,
+    ::testing::Values(
+        Scenario{"Modbus", {"--type", "1", "--address", "5", "--baud", "19200", "--parity", "o"}, "optBaud_4",
+                 "opt8o1", "5", "ModBus RTU-Port = COM1, 19200,o,8,1", "ModBus-Geräteadresse =  5",
+                 "Modbus RTU - Monitor   ", "Dorvan-T8X-1", 1},
+        Scenario{"QVX", {"--type", "9", "--address", "45", "--protocol", "qvx"}, "optBaud_8", "opt8n1", "45",
+                 "QVX-Port = COM1, 9600,e,7,1", "QVX-Geräteadresse = 45", "QVX - Monitor   ", "PORVIK", 9}),
+    [](const ::testing::TestParamInfo<Scenario>& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace varnex
