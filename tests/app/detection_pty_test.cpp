@@ -9,11 +9,14 @@
 #include <QFile>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QPlainTextEdit>
 #include <QStandardPaths>
+#include <QTextBlock>
 #include <memory>
 
 #include "app/frm_geraeteadresse.h"
 #include "app/frm_mod_bus.h"
+#include "app/frm_mod_bus_terminal.h"
 #include "app/mod_bus_link.h"
 #include "platform/serial_port.h"
 #include "sim/sim_process.h"
@@ -41,6 +44,8 @@ struct Scenario {
     const char* captionStart;
     const char* identity;
     quint8 typeCode;
+    const char* firstRequest;  // the first line of the terminal, in black
+    QColor replyColour;        // the colour of the line after it
 };
 
 class DetectionPtyTest : public ::testing::TestWithParam<Scenario> {};
@@ -96,6 +101,16 @@ TEST_P(DetectionPtyTest, FreshStartInterfaceAndAddressDialogFindTheDevice) {
               QString::fromUtf8(s.captionStart) + QStringLiteral("V2.2.2") + QString(12, QLatin1Char(' ')) + identity);
     EXPECT_FALSE(port->PortOpen());
 
+    // The traffic went over the real line and stands in the terminal: request black, reply
+    // in the protocol's colour, each on its own line.
+    const QTextBlock request = window->terminal().RichTextBox1->document()->firstBlock();
+    EXPECT_EQ(request.text(), QString::fromUtf8(s.firstRequest));
+    EXPECT_EQ(request.begin().fragment().charFormat().foreground().color(), QColor(0, 0, 0));
+    const QTextBlock reply = request.next();
+    ASSERT_TRUE(reply.isValid());
+    EXPECT_FALSE(reply.text().isEmpty());
+    EXPECT_EQ(reply.begin().fragment().charFormat().foreground().color(), s.replyColour);
+
     // The gate now lets the monitor through.
     window->mnuMonitor->trigger();
     EXPECT_EQ(boxes.boxes().size(), 1);
@@ -108,9 +123,11 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         Scenario{"Modbus", {"--type", "1", "--address", "5", "--baud", "19200", "--parity", "o"}, "optBaud_4",
                  "opt8o1", "5", "ModBus RTU-Port = COM1, 19200,o,8,1", "ModBus-Geräteadresse =  5",
-                 "Modbus RTU - Monitor   ", "Dorvan-T8X-1", 1},
+                 "Modbus RTU - Monitor   ", "Dorvan-T8X-1", 1,
+                 "05032648000A4F17", QColor(255, 0, 0)},
         Scenario{"QVX", {"--type", "9", "--address", "45", "--protocol", "qvx"}, "optBaud_8", "opt8n1", "45",
-                 "QVX-Port = COM1, 9600,e,7,1", "QVX-Geräteadresse = 45", "QVX - Monitor   ", "PORVIK", 9}),
+                 "QVX-Port = COM1, 9600,e,7,1", "QVX-Geräteadresse = 45", "QVX - Monitor   ", "PORVIK", 9,
+                 ":;045:IDNM?&dZm", QColor(0, 0, 255)}),
     [](const ::testing::TestParamInfo<Scenario>& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -8,7 +8,11 @@ namespace varnex::sim {
 SimProcess::~SimProcess() { Stop(); }
 
 bool SimProcess::Start(const QStringList& arguments, const QString& program) {
-    const QString binary = program.isEmpty() ? qEnvironmentVariable("VARNEX_SIM") : program;
+    QString binary = program.isEmpty() ? qEnvironmentVariable("VARNEX_SIM") : program;
+#ifdef VARNEX_SIM_BINARY
+    // A test binary run by hand finds the simulator of its own build.
+    if (binary.isEmpty()) binary = QStringLiteral(VARNEX_SIM_BINARY);
+#endif
     if (binary.isEmpty()) {
         error_ = QStringLiteral("VARNEX_SIM is not set");
         return false;
