@@ -10,21 +10,13 @@
 #include "config/ini.h"
 #include "platform/app_data.h"
 #include "support/msgbox_recorder.h"
+#include "support/file_util.h"
 
 namespace varnex {
 namespace {
 
-QByteArray ReadAll(const QString& path) {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) return QByteArray("<unreadable>");
-    return f.readAll();
-}
-
-void WriteAll(const QString& path, const QByteArray& data) {
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    ASSERT_EQ(f.write(data), data.size());
-}
+using test::ReadAll;
+using test::WriteAll;
 
 class IniTest : public ::testing::Test {
 protected:

@@ -10,21 +10,13 @@
 #include <unistd.h>
 
 #include "platform/profile_file.h"
+#include "support/file_util.h"
 
 namespace varnex {
 namespace {
 
-QByteArray ReadAll(const QString& path) {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) return QByteArray("<unreadable>");
-    return f.readAll();
-}
-
-void WriteAll(const QString& path, const QByteArray& data) {
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    ASSERT_EQ(f.write(data), data.size());
-}
+using test::ReadAll;
+using test::WriteAll;
 
 // A file as the Windows tool (or a user with Notepad) leaves it: Windows-1252 bytes, names in
 // mixed case, blanks around "=", a comment, blank lines, an umlaut section and one line with
