@@ -393,7 +393,14 @@ void frmModBus::SetPortPanel(const QString& text) { PortPanelLabel->setText(text
 QString frmModBus::PortPanel() const { return PortPanelLabel->text(); }
 void frmModBus::SetAddressPanel(const QString& text) { AddressPanelLabel->setText(text); }
 QString frmModBus::AddressPanel() const { return AddressPanelLabel->text(); }
-void frmModBus::SetCaption(const QString& text) { setWindowTitle(text); }
-QString frmModBus::Caption() const { return windowTitle(); }
+void frmModBus::SetCaption(const QString& text) {
+    caption_ = text;
+    // The caption may carry the device's identity; Qt would take a "[*]" in it for the
+    // modified-marker placeholder and drop it. Doubled, it is shown as it is.
+    QString title = text;
+    title.replace(QLatin1String("[*]"), QLatin1String("[*][*]"));
+    setWindowTitle(title);
+}
+QString frmModBus::Caption() const { return caption_; }
 
 }  // namespace varnex

@@ -145,6 +145,7 @@ private:
     LinkContext link_;
     AppContext ctx_;
     QAction* toolbarTerminal_ = nullptr;
+    QString caption_;  // as set, before the title's placeholder escaping
 };
 
 }  // namespace varnex

@@ -6,6 +6,7 @@
 #include <QStandardPaths>
 #include <QTextBlock>
 #include <QToolButton>
+#include <QWindow>
 #include <QtTest/qtestspontaneevent.h>
 #include <QMenuBar>
 #include <functional>
@@ -527,6 +528,18 @@ TEST_F(MainWindowTest, LockAndUnlockThroughTheInterface) {
     access.SetCaption(QStringLiteral("Monitor"));
     EXPECT_EQ(window->windowTitle(), QStringLiteral("Monitor"));
     EXPECT_EQ(access.Caption(), QStringLiteral("Monitor"));
+}
+
+TEST_F(MainWindowTest, TheCaptionShowsADeviceTextAsItIs) {
+    // Qt reads "[*]" in a window title as the modified-marker placeholder; a device identity
+    // holding it must still reach the title bar unchanged.
+    Start();
+    MainWindowAccess& access = *window;
+    const QString caption = QStringLiteral("Modbus RTU - Monitor   V2.2.2            Dor[*]van[*][*]");
+    access.SetCaption(caption);
+    ASSERT_NE(window->windowHandle(), nullptr);
+    EXPECT_EQ(window->windowHandle()->title(), caption);
+    EXPECT_EQ(access.Caption(), caption);
 }
 
 // ---- the link on the main window ---------------------------------------------------------
