@@ -58,10 +58,11 @@ QString QvxSoftwareVersionFromReply(const QString& reply) {
     QString number;
     const qsizetype at = reply.indexOf(QLatin1StringView("Sw"), 0, Qt::CaseSensitive);
     if (at >= 0) number = reply.mid(at + 2);
-    const double version = TextToNumber(number) / 100.0;
-    // Rounded to hundredths, a half away from zero; written without the locale so the point
-    // is always "." and no digit grouping appears. "+ 0.0" turns a negative zero into 0.
-    double hundredths = std::round(version * 100.0) + 0.0;
+    // The version is the number divided by 100, rounded to hundredths, a half away from zero.
+    // Rounding the number itself gives the hundredths exactly; going through number / 100
+    // would round 28.5 (0.285, just below in binary) down. Written without the locale so the
+    // point is always "." and no digit grouping appears. "+ 0.0" turns a negative zero into 0.
+    double hundredths = std::round(TextToNumber(number)) + 0.0;
     // A device text such as "Sw 1e999" must not turn into "inf" on the monitor.
     if (!std::isfinite(hundredths)) hundredths = 0.0;
     return QString::number(hundredths / 100.0, 'f', 2);

@@ -59,6 +59,8 @@ TEST(QvxSoftwareVersionFromReply, HundredthsWithTwoDecimalsAndAPoint) {
         {"Sw204", "2.04"},
         {"Sw 123456", "1234.56"},  // no digit grouping
         {"Sw 12.5", "0.13"},       // a half goes away from zero
+        {"Sw 28.5", "0.29"},       // also where 0.285 has no exact binary form
+        {"Sw -28.5", "-0.29"},
         {"Sw -5", "-0.05"},
         {"Sw 1e999", "0.00"},  // an overflowing number never shows as "inf"
         {"Sw abc", "0.00"},
