@@ -260,6 +260,14 @@ void Device::StoreInterface(const Interface& iface) {
     params_[3017] = static_cast<quint16>(ParityCode(iface.parity));
 }
 
+void Device::TakeInterfaceFromParameters() {
+    const Interface i = InterfaceFromParameters();
+    address_ = i.address;
+    protocol_ = i.protocol;
+    baud_ = i.baud;
+    parity_ = i.parity;
+}
+
 Device::Interface Device::InterfaceFromParameters() const {
     Interface i{address_, protocol_, baud_, parity_};
     if (auto a = Parameter(3015)) i.address = *a;
@@ -288,11 +296,7 @@ void Device::ApplyDefaults(bool withInterface) {
 
 void Device::RestoreDefaults(bool withInterface) {
     ApplyDefaults(withInterface);
-    const Interface i = InterfaceFromParameters();
-    address_ = i.address;
-    protocol_ = i.protocol;
-    baud_ = i.baud;
-    parity_ = i.parity;
+    TakeInterfaceFromParameters();
 }
 
 std::optional<quint16> Device::Parameter(int reg) const {
@@ -306,11 +310,7 @@ bool Device::SetParameter(int reg, quint16 value) {
     if (it == params_.end()) return false;
     it->second = value;
     if (reg >= 3015 && reg <= 3017) {
-        const Interface i = InterfaceFromParameters();
-        address_ = i.address;
-        protocol_ = i.protocol;
-        baud_ = i.baud;
-        parity_ = i.parity;
+        TakeInterfaceFromParameters();
     }
     return true;
 }
@@ -534,11 +534,7 @@ std::optional<Reply> Device::Receive(const QByteArray& frame, bool lineOk) {
     }
     log_.append(request);
     // Interface changes (address, baud, protocol, parity) take effect once the reply is out.
-    const Interface i = InterfaceFromParameters();
-    address_ = i.address;
-    protocol_ = i.protocol;
-    baud_ = i.baud;
-    parity_ = i.parity;
+    TakeInterfaceFromParameters();
     return reply;
 }
 

@@ -203,6 +203,8 @@ private:
 
     void ApplyDefaults(bool withInterface);
     Interface InterfaceFromParameters() const;
+    // The device's live address and line follow registers 3015 to 3017.
+    void TakeInterfaceFromParameters();
     void StoreInterface(const Interface& iface);
     std::optional<quint16> HoldingRegister(int reg) const;
     double LiveValue(int row) const;
