@@ -3,7 +3,7 @@
 #include <QLabel>
 #include <QPushButton>
 
-#include "app/child_form.h"
+#include "forms/child_form.h"
 
 namespace varnex {
 

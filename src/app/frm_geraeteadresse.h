@@ -5,7 +5,7 @@
 #include <QPushButton>
 #include <QString>
 
-#include "app/child_form.h"
+#include "forms/child_form.h"
 
 namespace varnex {
 

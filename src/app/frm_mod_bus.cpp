@@ -6,7 +6,7 @@
 #include <QStyle>
 #include <algorithm>
 
-#include "app/child_form.h"
+#include "forms/child_form.h"
 #include "app/frm_about.h"
 #include "app/frm_geraeteadresse.h"
 #include "app/mod_bus_link.h"

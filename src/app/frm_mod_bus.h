@@ -11,7 +11,7 @@
 #include <memory>
 #include <optional>
 
-#include "app/app_context.h"
+#include "forms/app_context.h"
 #include "app/frm_mod_bus_terminal.h"
 #include "common/app_state.h"
 #include "common/main_window_access.h"

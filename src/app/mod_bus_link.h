@@ -6,7 +6,7 @@
 #include <QRadioButton>
 #include <array>
 
-#include "app/child_form.h"
+#include "forms/child_form.h"
 #include "platform/option_group.h"
 
 namespace varnex {

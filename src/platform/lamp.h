@@ -19,7 +19,7 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    quint32 backColor_ = 0xFFFFFF;
+    quint32 backColor_ = 0xC0C0C0;  // grey: no state known yet
 };
 
 }  // namespace varnex

@@ -13,7 +13,7 @@
 #include <cstdio>
 #include <memory>
 
-#include "app/child_form.h"
+#include "forms/child_form.h"
 #include "app/frm_mod_bus.h"
 #include "link/modbus_link.h"
 #include "support/fake_serial_port.h"

@@ -189,7 +189,7 @@ TEST(Lamp, PaintsItsColourWithRedInTheLowByte) {
         {0x00FFFF, QColor(255, 255, 0)},
     };
     Lamp lamp;
-    EXPECT_EQ(lamp.BackColor(), 0xFFFFFFu);
+    EXPECT_EQ(lamp.BackColor(), 0xC0C0C0u);  // grey until a state is known
     lamp.resize(lamp.sizeHint());
     for (const Case& c : cases) {
         SCOPED_TRACE(c.value);

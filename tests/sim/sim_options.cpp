@@ -53,16 +53,13 @@ QString SimHelpText() {
         "  --help                this text\n"
         "\n"
         "Commands on standard input, one a line:\n"
-        "  fault SPEC            add a fault as --fault does\n"
-        "  nofaults              remove all faults\n"
-        "  alarm                 raise the insulation alarm\n"
-        "  clear                 clear the alarms (as the CLEAR command does)\n"
-        "  selftest              start a self test\n"
+        "%1"
         "  quit                  end the simulator\n"
         "\n"
         "On Linux a pseudo-terminal reports the baud rate, odd parity and stop bits set on it,\n"
         "but the kernel always stores 8 data bits and no parity, so the simulator cannot tell\n"
-        "even parity from none or 7 data bits from 8 there; it assumes its own for those.\n");
+        "even parity from none or 7 data bits from 8 there; it assumes its own for those.\n")
+        .arg(SimCommandHelp());
 }
 
 std::optional<SimOptions> ParseSimArguments(const QStringList& arguments, QString* error) {
@@ -166,39 +163,6 @@ std::optional<SimOptions> ParseSimArguments(const QStringList& arguments, QStrin
         if (!why.isEmpty()) return fail(why);
     }
     return o;
-}
-
-bool ApplySimCommand(Device& device, const QString& line, QString* reply) {
-    const QString text = line.trimmed();
-    const int blank = text.indexOf(QLatin1Char(' '));
-    const QString name = (blank < 0 ? text : text.left(blank)).toLower();
-    const QString arg = blank < 0 ? QString() : text.mid(blank + 1).trimmed();
-    if (name == QLatin1String("fault")) {
-        QString why;
-        const std::optional<Fault> f = ParseFault(arg, &why);
-        if (!f) {
-            *reply = why;
-            return false;
-        }
-        device.AddFault(*f);
-        *reply = QStringLiteral("fault added");
-    } else if (name == QLatin1String("nofaults")) {
-        device.ClearFaults();
-        *reply = QStringLiteral("faults cleared");
-    } else if (name == QLatin1String("alarm")) {
-        device.RaiseInsulationAlarm();
-        *reply = QStringLiteral("insulation alarm raised");
-    } else if (name == QLatin1String("clear")) {
-        device.ClearAlarms();
-        *reply = QStringLiteral("alarms cleared");
-    } else if (name == QLatin1String("selftest")) {
-        device.StartSelfTest(false);
-        *reply = QStringLiteral("self test started");
-    } else {
-        *reply = QStringLiteral("unknown command \"%1\"").arg(text);
-        return false;
-    }
-    return true;
 }
 
 }  // namespace varnex::sim

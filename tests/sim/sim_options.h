@@ -31,7 +31,10 @@ struct SimOptions {
 std::optional<SimOptions> ParseSimArguments(const QStringList& arguments, QString* error);
 QString SimHelpText();
 
-// Commands on standard input while running; false and `error` for an unknown one.
+// Commands on standard input while running (sim_commands.cpp): false and the reason in
+// `reply` for an unknown or malformed one, otherwise what was done.
 bool ApplySimCommand(Device& device, const QString& line, QString* reply);
+// The help lines of those commands, one "  usage   description\n" each.
+QString SimCommandHelp();
 
 }  // namespace varnex::sim

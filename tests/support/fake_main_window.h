@@ -3,7 +3,7 @@
 #include <QMdiArea>
 #include <QString>
 
-#include "app/app_context.h"
+#include "forms/app_context.h"
 #include "common/main_window_access.h"
 #include "support/link_fixture.h"
 

@@ -6,7 +6,7 @@
 #include <QPointer>
 #include <QWidget>
 
-#include "app/app_context.h"
+#include "forms/app_context.h"
 
 namespace varnex {
 

@@ -1,4 +1,4 @@
-#include "app/child_form.h"
+#include "forms/child_form.h"
 
 namespace varnex {
 

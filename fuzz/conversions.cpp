@@ -1,0 +1,56 @@
+// Text to number and back: the conversions every reply, file value and text box passes
+// through. None may crash, and what they promise must hold for any text.
+
+#include <QLocale>
+#include <cmath>
+#include <cstdlib>
+
+#include "common/conversions.h"
+#include "fuzz_support.h"
+
+namespace {
+
+void Check(bool condition) {
+    if (!condition) std::abort();
+}
+
+void RunIn(const QLocale& locale, const QString& text) {
+    QLocale::setDefault(locale);
+
+    const double number = varnex::TextToNumber(text);
+    Check(!std::isnan(number));
+    if (std::isfinite(number)) {
+        // NumberToText's text reads back as the number, to its 15 (double) or 7 (single)
+        // significant digits.
+        const double back = varnex::TextToNumber(varnex::NumberToText(number));
+        Check(std::fabs(back - number) <= std::fabs(number) * 1e-14);
+        const float single = static_cast<float>(number);
+        if (std::isfinite(single)) {
+            const double singleBack = varnex::TextToNumber(varnex::NumberToText(single));
+            Check(std::fabs(singleBack - single) <= std::fabs(single) * 1e-6);
+        }
+        for (int decimals = 0; decimals <= 3; ++decimals) varnex::FormatFixed(number, decimals, decimals % 2 == 1);
+        varnex::NumberToLocaleText(number);
+    }
+
+    const std::optional<double> local = varnex::LocaleTextToNumber(text);
+    Check(varnex::IsNumericText(text) == local.has_value());
+    if (local) {
+        varnex::RoundToInteger<qint16>(*local);
+        varnex::RoundToInteger<qint32>(*local);
+        varnex::RoundToInteger<quint8>(*local);
+        if (const std::optional<qint64> wide = varnex::RoundToInteger<qint64>(*local)) {
+            Check(std::fabs(static_cast<double>(*wide) - std::nearbyint(*local)) < 1.0 ||
+                  std::fabs(*local) > 1e15);
+        }
+    }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    const QString text = varnex::fuzz::Latin1Text(data, size);
+    RunIn(QLocale(QLocale::German, QLocale::Germany), text);
+    RunIn(QLocale(QLocale::English, QLocale::UnitedStates), text);
+    return 0;
+}

@@ -1,0 +1,23 @@
+#pragma once
+
+// Helpers shared by the fuzz targets.
+
+#include <QByteArray>
+#include <QString>
+#include <cstddef>
+#include <cstdint>
+
+namespace varnex::fuzz {
+
+// The input as bytes.
+inline QByteArray Bytes(const uint8_t* data, size_t size) {
+    return QByteArray(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
+}
+
+// The input as text the way the program gets device text: one byte a character (Latin-1),
+// so every byte value reaches the code under test.
+inline QString Latin1Text(const uint8_t* data, size_t size) {
+    return QString::fromLatin1(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
+}
+
+}  // namespace varnex::fuzz

@@ -1,0 +1,90 @@
+// The commands varnex-sim takes on standard input, so a person (or an end-to-end test) can
+// play the device while the program talks to it. One table entry per command.
+
+#include <functional>
+#include <vector>
+
+#include "sim/sim_options.h"
+
+namespace varnex::sim {
+
+namespace {
+
+struct SimCommand {
+    const char* name;
+    const char* usage;        // as shown in --help, after the name
+    const char* description;
+    // Carries the command out; `arg` is the text after the name, trimmed. Returns false and
+    // the reason in `reply` when the argument is not usable.
+    std::function<bool(Device& device, const QString& arg, QString* reply)> run;
+};
+
+const std::vector<SimCommand>& Commands() {
+    static const std::vector<SimCommand> commands = {
+        {"fault", "SPEC", "add a fault as --fault does",
+         [](Device& device, const QString& arg, QString* reply) {
+             QString why;
+             const std::optional<Fault> f = ParseFault(arg, &why);
+             if (!f) {
+                 *reply = why;
+                 return false;
+             }
+             device.AddFault(*f);
+             *reply = QStringLiteral("fault added");
+             return true;
+         }},
+        {"nofaults", "", "remove all faults",
+         [](Device& device, const QString&, QString* reply) {
+             device.ClearFaults();
+             *reply = QStringLiteral("faults cleared");
+             return true;
+         }},
+        {"alarm", "", "raise the insulation alarm",
+         [](Device& device, const QString&, QString* reply) {
+             device.RaiseInsulationAlarm();
+             *reply = QStringLiteral("insulation alarm raised");
+             return true;
+         }},
+        {"clear", "", "clear the alarms (as the CLEAR command does)",
+         [](Device& device, const QString&, QString* reply) {
+             device.ClearAlarms();
+             *reply = QStringLiteral("alarms cleared");
+             return true;
+         }},
+        {"selftest", "", "start a self test",
+         [](Device& device, const QString&, QString* reply) {
+             device.StartSelfTest(false);
+             *reply = QStringLiteral("self test started");
+             return true;
+         }},
+    };
+    return commands;
+}
+
+}  // namespace
+
+bool ApplySimCommand(Device& device, const QString& line, QString* reply) {
+    const QString text = line.trimmed();
+    const qsizetype blank = text.indexOf(QLatin1Char(' '));
+    const QString name = (blank < 0 ? text : text.left(blank)).toLower();
+    const QString arg = blank < 0 ? QString() : text.mid(blank + 1).trimmed();
+    for (const SimCommand& command : Commands()) {
+        if (name == QLatin1String(command.name)) return command.run(device, arg, reply);
+    }
+    *reply = QStringLiteral("unknown command \"%1\"").arg(text);
+    return false;
+}
+
+QString SimCommandHelp() {
+    QString help;
+    for (const SimCommand& command : Commands()) {
+        QString left = QStringLiteral("  %1 %2").arg(QLatin1String(command.name), QLatin1String(command.usage));
+        left = left.trimmed().prepend(QStringLiteral("  "));
+        if (left.size() < 24) left = left.leftJustified(24, QLatin1Char(' '));
+        else left += QLatin1Char(' ');
+        help += left + QLatin1String(command.description) + QLatin1Char('\n');
+    }
+    return help;
+}
+
+}  // namespace varnex::sim
