@@ -44,6 +44,8 @@ void frmModBusTerminal::MoveToEnd() {
     RichTextBox1->setTextCursor(cursor);
 }
 
+void frmModBusTerminal::Refresh() { RichTextBox1->viewport()->update(); }
+
 void frmModBusTerminal::SetTextBoxHeight(int height) {
     RichTextBox1->setGeometry(0, 0, width(), height < 0 ? 0 : height);
 }

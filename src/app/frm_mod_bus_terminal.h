@@ -24,6 +24,7 @@ public:
 
     void Insert(const QString& text, const QColor& colour) override;
     void MoveToEnd() override;
+    void Refresh() override;
 
     // The text box sits at the top left of the window and spans its width; its height is set
     // from outside (docking).

@@ -13,6 +13,9 @@ public:
     virtual void Insert(const QString& text, const QColor& colour) = 0;
     // Moves the insertion point to the end of the text.
     virtual void MoveToEnd() = 0;
+    // Called by the working windows before each run: repaints the log, and nothing more, so
+    // the traffic of earlier runs stays readable.
+    virtual void Refresh() = 0;
 };
 
 inline const QColor TerminalRequestColour{0, 0, 0};

@@ -17,9 +17,11 @@ public:
     };
     void Insert(const QString& text, const QColor& colour) override { entries.append({text, colour}); }
     void MoveToEnd() override { ++moveToEndCalls; }
+    void Refresh() override { ++refreshCalls; }
 
     QList<Entry> entries;
     int moveToEndCalls = 0;
+    int refreshCalls = 0;
 };
 
 }  // namespace varnex::test
