@@ -170,6 +170,12 @@ public:
     };
     const Counters& Commands() const { return counters_; }
 
+    // QVX: answer `payload` to exactly this command text (":TRSH? 8") in place of the device's
+    // own answer; the device then does not carry the command out. Stays until dropped.
+    void SetQvxReply(const QString& command, const QString& payload) { qvxReplies_[command] = payload; }
+    void DropQvxReply(const QString& command) { qvxReplies_.erase(command); }
+    void ClearQvxReplies() { qvxReplies_.clear(); }
+
     // Faults and the request log.
     void AddFault(const Fault& fault) { faults_.append(ActiveFault{fault, 0}); }
     // The same from a spec as ParseFault reads it ("noreply,times=1"); false for a bad spec.
@@ -247,6 +253,7 @@ private:
     bool calibration_ = false;
     QByteArray unlockWord_ = "CA";
     int qvxSelected_ = 0;  // index chosen by ":CAN n"
+    std::map<QString, QString> qvxReplies_;
     Counters counters_;
     QList<ActiveFault> faults_;
     QList<Request> log_;

@@ -114,7 +114,8 @@ std::optional<Reply> Device::ReceiveQvx(Request& q) {
             return std::nullopt;
         }
     }
-    q.payload = QvxAnswer(q.command);
+    const auto overridden = qvxReplies_.find(q.command);
+    q.payload = overridden != qvxReplies_.end() ? overridden->second : QvxAnswer(q.command);
     // Reply: "!;" and the address (6 header characters with the ":"), payload, "&", check.
     QByteArray reply = "!;" + QByteArray::number(address_).rightJustified(3, '0') + ":" + q.payload.toLatin1() + "&";
     reply += QvxCheck(reply) + "\r\n";
@@ -271,6 +272,10 @@ bool Device::QvxWriteIndex(int index, const QString& value) {
     case SlotKind::Plain:
         if (s.reg == 3015 && !(v == 0 || (v >= 3 && v <= 90))) return false;
         if (s.reg == 3016 && v > 8) return false;
+        // The coded settings take only their codes: capacitance in uF, generator mode, pulse.
+        if (s.reg == 3023 && type_ == 8 && v != 1 && v != 10 && v != 20 && v != 30 && v != 40 && v != 50) return false;
+        if (s.reg == 3023 && type_ == 10 && v > 1) return false;
+        if (s.reg == 3029 && v > 4) return false;
         params_[s.reg] = v;  // an interface change takes effect after the reply
         return true;
     case SlotKind::Switch:

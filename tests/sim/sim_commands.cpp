@@ -39,6 +39,32 @@ const std::vector<SimCommand>& Commands() {
              *reply = QStringLiteral("faults cleared");
              return true;
          }},
+        {"qvxreply", "COMMAND = REPLY", "QVX: answer REPLY to COMMAND (\"...\" keeps blanks)",
+         [](Device& device, const QString& arg, QString* reply) {
+             const qsizetype eq = arg.indexOf(QLatin1Char('='));
+             const QString command = arg.left(eq).trimmed();
+             if (eq < 0 || !command.startsWith(QLatin1Char(':'))) {
+                 *reply = QStringLiteral("expected qvxreply :COMMAND = REPLY");
+                 return false;
+             }
+             QString payload = arg.mid(eq + 1).trimmed();
+             if (payload.size() >= 2 && payload.startsWith(QLatin1Char('"')) && payload.endsWith(QLatin1Char('"')))
+                 payload = payload.mid(1, payload.size() - 2);
+             device.SetQvxReply(command, payload);
+             *reply = QStringLiteral("%1 now answers \"%2\"").arg(command, payload);
+             return true;
+         }},
+        {"noqvxreply", "[COMMAND]", "drop the reply set for COMMAND, or all of them",
+         [](Device& device, const QString& arg, QString* reply) {
+             if (arg.isEmpty()) {
+                 device.ClearQvxReplies();
+                 *reply = QStringLiteral("all QVX replies are the device's own again");
+             } else {
+                 device.DropQvxReply(arg);
+                 *reply = QStringLiteral("%1 answers as the device again").arg(arg);
+             }
+             return true;
+         }},
         {"alarm", "", "raise the insulation alarm",
          [](Device& device, const QString&, QString* reply) {
              device.RaiseInsulationAlarm();

@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "sim/device.h"
+#include "sim/sim_options.h"
 #include "sim/sim_serial_port.h"
 #include "sim_tests/sim_test_util.h"
 
@@ -216,6 +217,58 @@ TEST_F(QvxSim, SetCommands) {
     EXPECT_EQ(device->Commands().factoryResets, 1);
     EXPECT_EQ(Ask(":CAN 3"), QString());
     EXPECT_EQ(Ask(":CAN 16"), QStringLiteral("?"));
+}
+
+TEST_F(QvxSim, CodedSettingsTakeOnlyTheirCodes) {
+    struct Case {
+        int type;
+        int index;
+        const char* value;
+        const char* answer;
+    };
+    const Case cases[] = {
+        {8, 3, "20", ""}, {8, 3, "15", "?"}, {10, 8, "1", ""}, {10, 8, "2", "?"}, {9, 8, "4", ""}, {9, 8, "5", "?"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "type " << c.type << " index " << c.index << " value " << c.value);
+        Build(c.type);
+        EXPECT_EQ(Ask(":CAN " + QByteArray::number(c.index)), QString());
+        EXPECT_EQ(Ask(QByteArray(":TRSH ") + c.value), QString::fromLatin1(c.answer));
+    }
+    EXPECT_EQ(device->Parameter(3029), 0);  // the refused 5 left the default
+}
+
+TEST_F(QvxSim, RepliesSetForOneCommand) {
+    device->SetQvxReply(QStringLiteral(":TRSH? 6"), QStringLiteral("T/h 2"));
+    EXPECT_EQ(Ask(":TRSH? 6"), QStringLiteral("T/h 2"));
+    EXPECT_EQ(Ask(":TRSH? 6 "), QStringLiteral("T/h 24"));  // only the exact command text
+    EXPECT_EQ(Ask(":TRSH? 9"), QStringLiteral("Tvz/s 2"));
+    // A set command with a reply of its own is not carried out.
+    device->SetQvxReply(QStringLiteral(":TRSH 33"), QString());
+    Ask(":CAN 14");
+    EXPECT_EQ(Ask(":TRSH 33"), QString());
+    EXPECT_EQ(device->Address(), 2);
+    device->DropQvxReply(QStringLiteral(":TRSH? 6"));
+    EXPECT_EQ(Ask(":TRSH? 6"), QStringLiteral("T/h 24"));
+    device->ClearQvxReplies();
+
+    // The same from varnex-sim's standard input.
+    QString answer;
+    EXPECT_TRUE(ApplySimCommand(*device, QStringLiteral("qvxreply :REL? 0 = no 5 off"), &answer)) << answer.toStdString();
+    EXPECT_TRUE(ApplySimCommand(*device, QStringLiteral("qvxreply :TRSH? 1 = \" off\""), &answer));
+    EXPECT_TRUE(ApplySimCommand(*device, QStringLiteral("qvxreply :TRSH? 14 ="), &answer));
+    EXPECT_EQ(Ask(":REL? 0"), QStringLiteral("no 5 off"));
+    EXPECT_EQ(Ask(":TRSH? 1"), QStringLiteral(" off"));
+    EXPECT_EQ(Ask(":TRSH? 14"), QString());
+    EXPECT_TRUE(ApplySimCommand(*device, QStringLiteral("noqvxreply :REL? 0"), &answer));
+    EXPECT_EQ(Ask(":REL? 0"), QStringLiteral("no 0"));
+    EXPECT_EQ(Ask(":TRSH? 1"), QStringLiteral(" off"));
+    EXPECT_TRUE(ApplySimCommand(*device, QStringLiteral("noqvxreply"), &answer));
+    EXPECT_EQ(Ask(":TRSH? 1"), QStringLiteral("Re/kO 100"));
+    for (const char* bad : {"qvxreply", "qvxreply :TRSH? 1", "qvxreply TRSH? 1 = 5"}) {
+        EXPECT_FALSE(ApplySimCommand(*device, QString::fromLatin1(bad), &answer)) << bad;
+    }
+    EXPECT_TRUE(SimCommandHelp().contains(QStringLiteral("qvxreply COMMAND = REPLY")));
 }
 
 TEST_F(QvxSim, AddressAndProtocolChangeAfterTheReply) {
