@@ -8,6 +8,10 @@ MsgBoxRecorder::~MsgBoxRecorder() { SetMsgBoxHandler(nullptr); }
 
 int MsgBoxRecorder::Show(const QString& text, int style, const QString& title) {
     boxes_.append({text, style, title});
+    if (onShow) {
+        const RecordedBox shown = boxes_.back();  // the handler may show further boxes
+        onShow(shown);
+    }
     return answers_.isEmpty() ? vbOK : answers_.takeFirst();
 }
 

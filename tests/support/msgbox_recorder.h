@@ -2,6 +2,7 @@
 
 #include <QList>
 #include <QString>
+#include <functional>
 
 #include "platform/msgbox.h"
 
@@ -27,6 +28,9 @@ public:
     const QList<RecordedBox>& boxes() const { return boxes_; }
     QStringList texts() const;
     void clear() { boxes_.clear(); }
+    // Runs while each box is up, before it is answered: stands for what the user does
+    // meanwhile (a click queued for after the box, say).
+    std::function<void(const RecordedBox& box)> onShow;
 
 private:
     QList<RecordedBox> boxes_;

@@ -1,0 +1,147 @@
+#include "monitor/monitor_widgets.h"
+
+#include <QFontMetrics>
+#include <QGridLayout>
+#include <QHBoxLayout>
+
+namespace varnex {
+
+namespace {
+
+QString Indexed(const char* name, std::size_t i) {
+    return QString::fromLatin1(name) + QLatin1Char('_') + QString::number(i);
+}
+
+Lamp* MakeLamp(QWidget* parent, const QString& name) {
+    auto* lamp = new Lamp(parent);
+    lamp->setObjectName(name);
+    return lamp;
+}
+
+// Wide enough for the longest text the column can get, so a window opened empty does not cut
+// the values it shows later.
+int WidthFor(const QWidget* widget, const QString& sample) {
+    return QFontMetrics(widget->font()).horizontalAdvance(sample) + 8;
+}
+
+}  // namespace
+
+QLabel* MakeMonitorLabel(QWidget* parent, const QString& name, const QString& text) {
+    auto* label = new QLabel(text, parent);
+    label->setObjectName(name);
+    label->setTextFormat(Qt::PlainText);
+    return label;
+}
+
+QWidget* BuildRowTable(QWidget* parent, const RowTableControls& c) {
+    auto* table = new QWidget(parent);
+    auto* grid = new QGridLayout(table);
+    grid->setHorizontalSpacing(10);
+    grid->setVerticalSpacing(2);
+    const char* headings[] = {"Beschreibung", "Range", "Messwert", "Einheit", "Alarm-Meldung"};
+    for (int column = 0; column < 5; ++column) {
+        auto* heading = MakeMonitorLabel(table, QString(), QString::fromUtf8(headings[column]));
+        QFont bold = heading->font();
+        bold.setBold(true);
+        heading->setFont(bold);
+        grid->addWidget(heading, 0, column, 1, column == 4 ? 2 : 1);
+    }
+    for (std::size_t i = 0; i < c.LED.size(); ++i) {
+        const int row = static_cast<int>(i) + 1;
+        c.lblMessName[i] = MakeMonitorLabel(table, Indexed("lblMessName", i));
+        c.lblMessName[i]->setMinimumWidth(WidthFor(table, QStringLiteral("Anschlussfehler Wandler")));
+        c.lblRange[i] = MakeMonitorLabel(table, Indexed("lblRange", i));
+        c.lblRange[i]->setAlignment(Qt::AlignCenter);
+        c.lblRange[i]->setMinimumWidth(WidthFor(table, QStringLiteral("Range")));
+        c.lblMesswert[i] = MakeMonitorLabel(table, Indexed("lblMesswert", i));
+        c.lblMesswert[i]->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        c.lblMesswert[i]->setMinimumWidth(WidthFor(table, QStringLiteral("-1.234.567,890")));
+        c.lblEinheit[i] = MakeMonitorLabel(table, Indexed("lblEinheit", i));
+        c.lblEinheit[i]->setMinimumWidth(WidthFor(table, QStringLiteral("Baud")));
+        c.LED[i] = MakeLamp(table, Indexed("LED", i));
+        c.Label7[i] = MakeMonitorLabel(table, Indexed("Label7", i));
+        c.Label7[i]->setMinimumWidth(WidthFor(table, QStringLiteral("Anschl.fehler Erde E.01")));
+        grid->addWidget(c.lblMessName[i], row, 0);
+        grid->addWidget(c.lblRange[i], row, 1);
+        grid->addWidget(c.lblMesswert[i], row, 2);
+        grid->addWidget(c.lblEinheit[i], row, 3);
+        grid->addWidget(c.LED[i], row, 4, Qt::AlignCenter);
+        grid->addWidget(c.Label7[i], row, 5);
+    }
+    return table;
+}
+
+QGroupBox* BuildTestFrame(QWidget* parent, Lamp** intern, Lamp** external) {
+    auto* frame = new QGroupBox(QStringLiteral("Anzeige Test"), parent);
+    auto* grid = new QGridLayout(frame);
+    *intern = MakeLamp(frame, QStringLiteral("LED_TEST_INTERN"));
+    (*intern)->setToolTip(QStringLiteral("ROT -> interner Selbstest wurde gestartet"));
+    *external = MakeLamp(frame, QStringLiteral("LED_TEST_EXTERN"));
+    (*external)->setToolTip(QStringLiteral("ROT -> externer Selbsttest wurde gestartet"));
+    grid->addWidget(*intern, 0, 0);
+    grid->addWidget(MakeMonitorLabel(frame, QString(), QStringLiteral("interner Test läuft")), 0, 1);
+    grid->addWidget(*external, 1, 0);
+    grid->addWidget(MakeMonitorLabel(frame, QString(), QStringLiteral("externer Test läuft")), 1, 1);
+    return frame;
+}
+
+QGroupBox* BuildLegendFrame(QWidget* parent, const QString& title, std::span<Lamp*, 5> shapes) {
+    auto* frame = new QGroupBox(title, parent);
+    auto* grid = new QGridLayout(frame);
+    const char* texts[] = {" => kein Alarm", " => Voralarm", " => Gerätefehler", " => Warnung",
+                           " => Alarm"};
+    for (std::size_t i = 0; i < shapes.size(); ++i) {
+        shapes[i] = MakeLamp(frame, QStringLiteral("Shape%1").arg(i + 1));
+        grid->addWidget(shapes[i], static_cast<int>(i), 0);
+        grid->addWidget(MakeMonitorLabel(frame, QString(), QString::fromUtf8(texts[i])),
+                        static_cast<int>(i), 1);
+    }
+    return frame;
+}
+
+void ColourLegend(std::span<Lamp* const, 5> shapes) {
+    for (std::size_t i = 0; i < shapes.size(); ++i) shapes[i]->SetBackColor(LegendColours[i]);
+}
+
+QLabel* IdentityLabels::Label(IdentityLabel which) const {
+    switch (which) {
+        case IdentityLabel::DevName: return lblDevName;
+        case IdentityLabel::SwRegNr: return lblSwRegNr;
+        case IdentityLabel::SwVer: return lblSwVer;
+        case IdentityLabel::SwDate: return lblSwDate;
+        case IdentityLabel::SwMb: return lblSwMb;
+    }
+    return lblDevName;
+}
+
+QGroupBox* BuildSoftwareFrame(QWidget* parent, IdentityLabels& labels) {
+    auto* frame = new QGroupBox(QStringLiteral("Software"), parent);
+    auto* grid = new QGridLayout(frame);
+    labels.lblDevName = MakeMonitorLabel(frame, QStringLiteral("lblDevName"));
+    labels.lblDevName->setMinimumWidth(WidthFor(frame, QStringLiteral("Xxxxxxxx-XXX-0 (XXXXXX)")));
+    grid->addWidget(labels.lblDevName, 0, 0, 1, 2);
+    struct Row {
+        QLabel** label;
+        const char* name;
+        const char* caption;
+        const char* tooltip;
+    };
+    const Row rows[] = {
+        {&labels.lblSwRegNr, "lblSwRegNr", "Reg.-Nr.:", "Software Registrier-Nummer"},
+        {&labels.lblSwVer, "lblSwVer", "Version", "Software-Version"},
+        {&labels.lblSwDate, "lblSwDate", "Datum", "Software Erstellungsdatum"},
+        {&labels.lblSwMb, "lblSwMb", "Modbus-Treiber", "Version des MODBUS-Treibers"},
+    };
+    int line = 1;
+    for (const Row& row : rows) {
+        *row.label = MakeMonitorLabel(frame, QString::fromLatin1(row.name));
+        (*row.label)->setToolTip(QString::fromUtf8(row.tooltip));
+        (*row.label)->setMinimumWidth(WidthFor(frame, QStringLiteral("CRC_TIMEOUT")));
+        grid->addWidget(MakeMonitorLabel(frame, QString(), QString::fromUtf8(row.caption)), line, 0);
+        grid->addWidget(*row.label, line, 1);
+        ++line;
+    }
+    return frame;
+}
+
+}  // namespace varnex
