@@ -14,6 +14,7 @@
 #include "common/version.h"
 #include "config/ini.h"
 #include "link/modbus_link.h"
+#include "parameters/frm_para_reg.h"
 #include "platform/events.h"
 #include "platform/msgbox.h"
 
@@ -309,7 +310,10 @@ void frmModBus::OpenMonitorWindow() { lastOpened = QStringLiteral("frmMbMonitor"
 void frmModBus::OpenBatteryMonitorWindow() { lastOpened = QStringLiteral("frmBatMonitor"); }
 void frmModBus::OpenParameterWindow() { lastOpened = QStringLiteral("frmMbParameter"); }
 void frmModBus::OpenMessRegWindow() { lastOpened = QStringLiteral("frmMessReg"); }
-void frmModBus::OpenParaRegWindow() { lastOpened = QStringLiteral("frmParaReg"); }
+void frmModBus::OpenParaRegWindow() {
+    lastOpened = QStringLiteral("frmParaReg");
+    OpenChildForm<frmParaReg>(ctx_);
+}
 
 void frmModBus::mnuBeenden_Click() {
     MbLinkClosePort(link_);

@@ -10,58 +10,12 @@ namespace varnex {
 
 namespace {
 
-const QString ModbusErrorTitle = QStringLiteral("MODBUS-Fehler");
-
 // Write registers whose reply is not looked at: after the device has taken a new baud rate
 // or parity its reply (if any) comes on the old line settings.
 constexpr qint16 BaudRateRegister = 3016;
 constexpr qint16 ParityRegister = 3017;
 
-// The exception code of an "EXCEP_n" result, n being one to three decimal digits; nothing for
-// any other text, so that a reply frame is never taken for a result code.
-std::optional<int> ExceptionCode(const QByteArray& result) {
-    const QByteArray prefix(MbResultExceptionPrefix);
-    if (!result.startsWith(prefix)) return std::nullopt;
-    const QByteArray digits = result.mid(prefix.size());
-    if (digits.isEmpty() || digits.size() > 3) return std::nullopt;
-    for (const char c : digits) {
-        if (c < '0' || c > '9') return std::nullopt;
-    }
-    return digits.toInt();
-}
-
 bool IsCrcTimeout(const QByteArray& result) { return result == MbResultCrcTimeout; }
-
-// Dialog text for the exception codes the device documents; empty for any other code.
-QString ExceptionDialogText(int code) {
-    switch (code) {
-        case 1: return QStringLiteral("Unzulässige Funktion");
-        case 2: return QStringLiteral("Unzulässige Datenzugriff");
-        case 3: return QStringLiteral("Unzulässige Datenwert");
-        case 4: return QStringLiteral("Interner Fehler");
-        case 5: return QStringLiteral("Annahmebestätigung (Antwort kommt zeitverzögert");
-        case 6: return QStringLiteral("Anfrage nicht angenommen");
-        default: return QString();
-    }
-}
-
-void ShowExceptionDialog(int code) {
-    const QString text = ExceptionDialogText(code);
-    if (!text.isEmpty()) MsgBox(text, vbCritical, ModbusErrorTitle);
-}
-
-// The prompt after a missing or damaged reply. Returns only when the user chose OK; Cancel
-// ends the program.
-void CrcPrompt(LinkContext& link) {
-    const QString text = QStringLiteral(
-        "CRC-Fehler:\r\n\r\n"
-        "Ok                ->  Programm fortsetzen\r\n"
-        "Abbrechen  ->  Programm beenden");
-    if (MsgBox(text, vbOKCancel, ModbusErrorTitle) != vbCancel) return;
-    MsgBox(QStringLiteral("MODBUS RTU Monitor wird beendet!"), vbOKOnly, QStringLiteral("Hinweis"));
-    MbLinkClosePort(link);
-    MbLinkUnloadAllForms();
-}
 
 // The register data of a good reply frame: the data bytes when the byte count is above 2,
 // otherwise the unsigned value of bytes 4 and 5 in decimal. The link hands back frames of
@@ -89,18 +43,57 @@ QString Text(const QByteArray& bytes) { return QString::fromLatin1(bytes); }
 
 }  // namespace
 
+std::optional<int> MbExceptionCode(const QByteArray& result) {
+    const QByteArray prefix(MbResultExceptionPrefix);
+    if (!result.startsWith(prefix)) return std::nullopt;
+    const QByteArray digits = result.mid(prefix.size());
+    if (digits.isEmpty() || digits.size() > 3) return std::nullopt;
+    for (const char c : digits) {
+        if (c < '0' || c > '9') return std::nullopt;
+    }
+    return digits.toInt();
+}
+
+QString MbExceptionDialogText(int code) {
+    switch (code) {
+        case 1: return QStringLiteral("Unzulässige Funktion");
+        case 2: return QStringLiteral("Unzulässige Datenzugriff");
+        case 3: return QStringLiteral("Unzulässige Datenwert");
+        case 4: return QStringLiteral("Interner Fehler");
+        case 5: return QStringLiteral("Annahmebestätigung (Antwort kommt zeitverzögert");
+        case 6: return QStringLiteral("Anfrage nicht angenommen");
+        default: return QString();
+    }
+}
+
+static void ShowExceptionDialog(int code) {
+    const QString text = MbExceptionDialogText(code);
+    if (!text.isEmpty()) MsgBox(text, vbCritical, QString::fromLatin1(MbErrorTitle));
+}
+
+void MbCrcPrompt(LinkContext& link) {
+    const QString text = QStringLiteral(
+        "CRC-Fehler:\r\n\r\n"
+        "Ok                ->  Programm fortsetzen\r\n"
+        "Abbrechen  ->  Programm beenden");
+    if (MsgBox(text, vbOKCancel, QString::fromLatin1(MbErrorTitle)) != vbCancel) return;
+    MsgBox(QStringLiteral("MODBUS RTU Monitor wird beendet!"), vbOKOnly, QStringLiteral("Hinweis"));
+    MbLinkClosePort(link);
+    MbLinkUnloadAllForms();
+}
+
 bool MbIsResultCode(const QByteArray& result) {
-    return IsCrcTimeout(result) || ExceptionCode(result).has_value();
+    return IsCrcTimeout(result) || MbExceptionCode(result).has_value();
 }
 
 QByteArray MbReadRegisters(LinkContext& link, qint16 startRegister, qint16 count) {
     const QByteArray result =
         MbLinkReadHoldingRegisters(link, link.state.DeviceAddress, startRegister, count);
     if (IsCrcTimeout(result)) {
-        CrcPrompt(link);
+        MbCrcPrompt(link);
         return result;
     }
-    if (const std::optional<int> code = ExceptionCode(result)) {
+    if (const std::optional<int> code = MbExceptionCode(result)) {
         // A missing register (code 2) is an expected answer: the parameter read uses it to
         // find the registers the device type lacks.
         if (*code != 2) ShowExceptionDialog(*code);
@@ -115,10 +108,10 @@ bool MbWriteRegisters(LinkContext& link, qint16 startRegister, quint8 count, qui
                                                            startRegister, count, byteCount, data);
     if (startRegister == BaudRateRegister || startRegister == ParityRegister) return true;
     if (IsCrcTimeout(result)) {
-        CrcPrompt(link);
+        MbCrcPrompt(link);
         return false;
     }
-    if (const std::optional<int> code = ExceptionCode(result)) {
+    if (const std::optional<int> code = MbExceptionCode(result)) {
         ShowExceptionDialog(*code);
         return false;
     }

@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QString>
 #include <QtGlobal>
+#include <optional>
 
 #include "link/link_context.h"
 
@@ -18,6 +19,14 @@ bool MbWriteRegisters(LinkContext& link, qint16 startRegister, quint8 count, qui
 
 // True for "CRC_TIMEOUT" and every "EXCEP_..." result.
 bool MbIsResultCode(const QByteArray& result);
+// The exception code of an "EXCEP_n" result (n one to three digits); nothing for other texts.
+std::optional<int> MbExceptionCode(const QByteArray& result);
+inline constexpr const char* MbErrorTitle = "MODBUS-Fehler";
+// The "MODBUS-Fehler" dialog text of exception codes 1..6; empty for any other code.
+QString MbExceptionDialogText(int code);
+// The prompt after a missing or damaged reply. Returns when the user chose OK; Cancel shows
+// the closing notice, closes the port and ends the program.
+void MbCrcPrompt(LinkContext& link);
 
 // Identity and software-information readers.
 QString MbReadRegisterText(LinkContext& link, qint16 reg);  // opens and closes the port

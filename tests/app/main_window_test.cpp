@@ -464,6 +464,12 @@ void FlushDeletes() { QCoreApplication::sendPostedEvents(nullptr, QEvent::Deferr
 
 TEST_F(MainWindowTest, DialogsLockTheMainWindowWhileOpen) {
     Start();
+    // The working windows' gate: a Modbus device found on a port.
+    const auto detected = [&] {
+        state.FrameFormat = QStringLiteral(",e,8,1");
+        state.ComPort = 3;
+        state.DeviceAddress = 5;
+    };
     struct Case {
         const char* how;
         std::function<void()> open;
@@ -476,6 +482,8 @@ TEST_F(MainWindowTest, DialogsLockTheMainWindowWhileOpen) {
         {"INTERFACE", [&] { ToolButton("INTERFACE")->click(); }, "ModBusLink"},
         {"DEV_ADR", [&] { ToolButton("DEV_ADR")->click(); }, "frmGeräteadresse"},
         {"INFO", [&] { ToolButton("INFO")->click(); }, "frmAbout"},
+        {"mnuParaReg", [&] { detected(); Find<QAction>("mnuParaReg")->trigger(); }, "frmParaReg"},
+        {"DEBUG_PARA", [&] { detected(); ToolButton("DEBUG_PARA")->click(); }, "frmParaReg"},
     };
     const auto expectLocked = [&](bool locked) {
         EXPECT_EQ(Find<QToolBar>("Toolbar1")->isHidden(), locked);
