@@ -49,8 +49,7 @@ frmParaReg::frmParaReg(AppContext& ctx) : ChildForm(ctx) {
     cmbRegAnz->setObjectName(QStringLiteral("cmbRegAnz"));
     cmbRegAnz->setToolTip(QStringLiteral("Anzahle der zu lesenden Register auswählen"));
     cmbRegAnz->setEditable(true);
-    // What the user types is what counts: no completion that turns "1" into "10", and Enter
-    // adds nothing to the list.
+    // Typed counts are taken as typed: no completion, no new list entries.
     cmbRegAnz->setCompleter(nullptr);
     cmbRegAnz->setInsertPolicy(QComboBox::NoInsert);
     cmdRead = new QPushButton(QStringLiteral("Read"), Shape1);
@@ -180,49 +179,51 @@ bool frmParaReg::ReportFailure(const QByteArray& reply, ParaRegAccess access) {
     return false;
 }
 
-void frmParaReg::cmdRead_Click() {
+void frmParaReg::RunClick(const std::function<ParaRegInput()>& check,
+                          const std::function<void(const ParaRegInput&)>& exchange) {
     // A message box runs its own event loop; a second click must not start a second exchange.
     if (running_) return;
     ClearValues();
-    const ParaRegInput input = CheckParaRegRead(txtParaReg->text(), cmbRegAnz->currentText());
+    const ParaRegInput input = check();
     if (!input.ok()) {
         MsgBox(input.error, vbCritical, QStringLiteral("Fehler"));
         return;
     }
-
     running_ = true;
     QPointer<frmParaReg> self(this);
     LinkContext& link = ctx_.link;
     MbLinkOpenPort(link);
-    const QByteArray reply =
-        MbLinkReadHoldingRegisters(link, link.state.DeviceAddress, input.start, input.count);
-    const bool failed = ReportFailure(reply, ParaRegAccess::Read);
-    if (self && !failed) ShowTable(ParaRegRender(ParaRegReplyData(reply), input.count));
+    exchange(input);
     MbLinkClosePort(link);
     if (self) running_ = false;
 }
 
-void frmParaReg::cmdWrite_Click() {
-    if (running_) return;
-    ClearValues();
-    const ParaRegInput input =
-        CheckParaRegWrite(txtParaReg->text(), cmbRegAnz->currentText(), txtRegVal->text());
-    if (!input.ok()) {
-        MsgBox(input.error, vbCritical, QStringLiteral("Fehler"));
-        return;
-    }
+void frmParaReg::cmdRead_Click() {
+    RunClick([this] { return CheckParaRegRead(txtParaReg->text(), cmbRegAnz->currentText()); },
+             [this](const ParaRegInput& input) {
+                 QPointer<frmParaReg> self(this);
+                 LinkContext& link = ctx_.link;
+                 const QByteArray reply = MbLinkReadHoldingRegisters(
+                     link, link.state.DeviceAddress, input.start, input.count);
+                 if (!ReportFailure(reply, ParaRegAccess::Read) && self)
+                     ShowTable(ParaRegRender(ParaRegReplyData(reply), input.count));
+             });
+}
 
-    running_ = true;
-    QPointer<frmParaReg> self(this);
-    LinkContext& link = ctx_.link;
-    MbLinkOpenPort(link);
-    const QByteArray reply =
-        MbLinkWriteMultipleRegisters(link, link.state.DeviceAddress, input.start, 1, 2,
-                                     MbLinkIntegerToBytes(static_cast<qint16>(input.value)));
-    if (!ReportFailure(reply, ParaRegAccess::Write))
-        MsgBox(QStringLiteral("Parameter erfolgreich geschrieben!"), vbInformation, QStringLiteral("Hinweis"));
-    MbLinkClosePort(link);
-    if (self) running_ = false;
+void frmParaReg::cmdWrite_Click() {
+    RunClick(
+        [this] {
+            return CheckParaRegWrite(txtParaReg->text(), cmbRegAnz->currentText(), txtRegVal->text());
+        },
+        [this](const ParaRegInput& input) {
+            LinkContext& link = ctx_.link;
+            const QByteArray reply = MbLinkWriteMultipleRegisters(
+                link, link.state.DeviceAddress, input.start, 1, 2,
+                MbLinkIntegerToBytes(static_cast<qint16>(input.value)));
+            if (!ReportFailure(reply, ParaRegAccess::Write))
+                MsgBox(QStringLiteral("Parameter erfolgreich geschrieben!"), vbInformation,
+                       QStringLiteral("Hinweis"));
+        });
 }
 
 }  // namespace varnex

@@ -6,6 +6,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <array>
+#include <functional>
 
 #include "forms/child_form.h"
 #include "parameters/para_reg.h"
@@ -56,6 +57,10 @@ private:
     // Shows the dialog of a failed exchange (exception or CRC prompt; Cancel in the prompt
     // ends the program). False when `reply` is a reply frame.
     bool ReportFailure(const QByteArray& reply, ParaRegAccess access);
+    // What both buttons do: clear the table, check the input (its message on failure, and
+    // nothing sent), run the exchange with the port open around it.
+    void RunClick(const std::function<ParaRegInput()>& check,
+                  const std::function<void(const ParaRegInput&)>& exchange);
 
     bool running_ = false;  // a click is in its exchange or dialogs
 };

@@ -1,5 +1,5 @@
-// The parameter-register window's rules without the window: reply data, table rows,
-// characters and exception texts.
+// The parameter-register window's rules without the window: reply data, table rows and
+// characters. (Its exception texts are checked through the window.)
 
 #include <gtest/gtest.h>
 
@@ -94,30 +94,6 @@ TEST(ParaRegCharacter, ControlsAndUndefinedBytesBecomeVisiblePlaceholders) {
         if (text.at(0) == ParaRegPlaceholder) ++placeholders;
     }
     EXPECT_EQ(placeholders, 38);
-}
-
-TEST(ParaRegExceptionText, ReadAndWriteWordCodesTwoAndThreeApart) {
-    struct Case {
-        int code;
-        const char* read;
-        const char* write;
-    };
-    const Case cases[] = {
-        {1, "Unzulässige Funktion", "Unzulässige Funktion"},
-        {2, "Unzulässige Datenzugriff", "Unzulässiger Datenzugriff"},
-        {3, "Unzulässige Datenwert", "Unzulässiger Datenwert"},
-        {4, "Interner Fehler", "Interner Fehler"},
-        {5, "Annahmebestätigung (Antwort kommt zeitverzögert", "Annahmebestätigung (Antwort kommt zeitverzögert"},
-        {6, "Anfrage nicht angenommen", "Anfrage nicht angenommen"},
-        {0, "Unbekannter Ausnahmecode 0", "Unbekannter Ausnahmecode 0"},
-        {7, "Unbekannter Ausnahmecode 7", "Unbekannter Ausnahmecode 7"},
-        {255, "Unbekannter Ausnahmecode 255", "Unbekannter Ausnahmecode 255"},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.code);
-        EXPECT_EQ(ParaRegExceptionText(c.code, ParaRegAccess::Read), QString::fromUtf8(c.read));
-        EXPECT_EQ(ParaRegExceptionText(c.code, ParaRegAccess::Write), QString::fromUtf8(c.write));
-    }
 }
 
 }  // namespace
