@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QMenuBar>
+#include <QScreen>
 #include <QStyle>
 #include <algorithm>
 
@@ -14,6 +15,7 @@
 #include "common/version.h"
 #include "config/ini.h"
 #include "link/modbus_link.h"
+#include "parameters/frm_mb_parameter.h"
 #include "parameters/frm_para_reg.h"
 #include "platform/events.h"
 #include "platform/msgbox.h"
@@ -308,7 +310,27 @@ void frmModBus::mnuParaReg_Click() {
 
 void frmModBus::OpenMonitorWindow() { lastOpened = QStringLiteral("frmMbMonitor"); }
 void frmModBus::OpenBatteryMonitorWindow() { lastOpened = QStringLiteral("frmBatMonitor"); }
-void frmModBus::OpenParameterWindow() { lastOpened = QStringLiteral("frmMbParameter"); }
+void frmModBus::OpenParameterWindow() {
+    lastOpened = QStringLiteral("frmMbParameter");
+    if (frmMbParameter* form = OpenChildForm<frmMbParameter>(ctx_)) ShowWholeChild(form->subWindow());
+}
+
+void frmModBus::ShowWholeChild(QMdiSubWindow* sub) {
+    if (!sub || !mdiArea) return;
+    // Grow the main window so the child fits, as far as the screen allows; what still does
+    // not fit can be scrolled to.
+    mdiArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    mdiArea->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    const QSize missing = sub->frameGeometry().size() + QSize(sub->x(), sub->y()) - mdiArea->viewport()->size();
+    if (missing.width() <= 0 && missing.height() <= 0) return;
+    QSize wanted = size() + missing.expandedTo(QSize(0, 0));
+    if (const QScreen* screen = this->screen()) {
+        const QRect room = screen->availableGeometry();
+        wanted = wanted.boundedTo(QSize(room.right() - x() + 1, room.bottom() - y() + 1) -
+                                  (frameGeometry().size() - size()));
+    }
+    resize(wanted.expandedTo(size()));
+}
 void frmModBus::OpenMessRegWindow() { lastOpened = QStringLiteral("frmMessReg"); }
 void frmModBus::OpenParaRegWindow() {
     lastOpened = QStringLiteral("frmParaReg");

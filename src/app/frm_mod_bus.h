@@ -139,6 +139,8 @@ private:
     void OpenParameterWindow();
     void OpenMessRegWindow();
     void OpenParaRegWindow();
+    // Makes room in the main window for a child window larger than its area.
+    void ShowWholeChild(QMdiSubWindow* sub);
 
     AppState& state_;
     std::unique_ptr<frmModBusTerminal> terminal_;

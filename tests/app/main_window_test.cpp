@@ -16,6 +16,7 @@
 #include "forms/child_form.h"
 #include "app/frm_mod_bus.h"
 #include "link/modbus_link.h"
+#include "sim/device.h"
 #include "support/fake_serial_port.h"
 #include "support/msgbox_recorder.h"
 
@@ -292,6 +293,14 @@ TEST_F(MainWindowTest, GatesByMenuAndByToolbar) {
             state.DeviceTypeCode = c.type;
             window->lastOpened.clear();
             boxes.clear();
+            port.openCount = 0;
+            // A window that opens reads the device: the line leads to a simulated one of the
+            // detected type.
+            sim::Device device({.type = c.type ? c.type : 1, .address = 5});
+            port.responder = [&device](const QByteArray& frame) {
+                const std::optional<sim::Reply> reply = device.Receive(frame);
+                return reply ? reply->bytes : QByteArray();
+            };
 
             if (byToolbar) {
                 ToolButton(toolbarKeys[static_cast<int>(c.command)])->click();
@@ -306,7 +315,14 @@ TEST_F(MainWindowTest, GatesByMenuAndByToolbar) {
                 EXPECT_TRUE(boxes.boxes().isEmpty());
             }
             EXPECT_EQ(window->lastOpened, QString::fromLatin1(c.opened));
-            EXPECT_EQ(port.openCount, 0);
+            // Only the parameter window touches the port on opening: its first read over Modbus.
+            const bool modbusRead = c.command == Command::Parameter && c.notice == nullptr &&
+                                    state.FrameFormat != QLatin1String(",e,7,1");
+            EXPECT_EQ(port.openCount, modbusRead ? 1 : 0);
+            EXPECT_FALSE(port.open);
+            window->mdiArea->closeAllSubWindows();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            port.responder = nullptr;
         }
     }
 }

@@ -1,0 +1,242 @@
+#pragma once
+
+#include <QCheckBox>
+#include <QFrame>
+#include <QGroupBox>
+#include <QHash>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSet>
+#include <array>
+
+#include "forms/child_form.h"
+#include "parameters/parameter_catalogue.h"
+#include "platform/option_group.h"
+
+namespace varnex {
+
+// The window's file dialog: title, preset file name and filter are set before it is shown;
+// afterwards FileName holds the chosen full path, or the unchanged preset after a cancel.
+struct CommonDialog {
+    QString DialogTitle;
+    QString FileName;
+    QString Filter;
+    void ShowOpen();
+    void ShowSave();
+};
+
+// The parameter window: every setting of the connected device as a control. It reads the
+// device when it opens and on request, writes the edited settings back and carries the two
+// parameter-file buttons. The reads and writes (mb_parameters, qvx_parameters) work on its
+// controls.
+class frmMbParameter : public ChildForm {
+public:
+    static constexpr const char* FormName = "frmMbParameter";
+    static constexpr const char* QvxFrameFormat = ",e,7,1";
+
+    explicit frmMbParameter(AppContext& ctx);
+
+    // Handlers.
+    void Form_Load() override;
+    void Form_Unload() override;
+    void cmdReadPara_Click();
+    void cmdWritePara_Click();
+    void cmd_Para_File_open_Click();
+    void cmd_Para_File_Save_Click();
+    void cmdClose_Click();
+    void chkZe_Click();
+
+    AppContext& context() { return ctx_; }
+
+    // The controls by their names ("txtRWarnung", "chkR1_Bit_07", "optBaud0", "Frame12", ...);
+    // nullptr for an unknown name or a control of another kind.
+    QWidget* Control(const QString& name) const;
+    QLineEdit* TextBox(const QString& name) const;
+    QCheckBox* CheckBox(const QString& name) const;
+    QRadioButton* Option(const QString& name) const;
+    QLabel* Label(const QString& name) const;
+    QGroupBox* FrameBox(int number) const;  // Frame1 .. Frame22
+    // The exclusive group of an option button.
+    OptionGroup* GroupOf(const QRadioButton* option) const;
+    QCheckBox* AlarmBit(int relay, int bit) const;  // relay 1 or 2, bit 1..11
+
+    // A run (read or write) goes on. A close of the window meanwhile is held back: the run
+    // stops at its next event pump and the window closes once it has ended, so a run never
+    // works on a destroyed window.
+    bool RunActive() const { return runDepth_ > 0; }
+    bool StopRequested() const { return stopRequested_; }
+    // Pumps pending events; false when the run must stop because the window is closing.
+    bool PumpEvents();
+
+    // Parameters whose last read failed keep what they showed; they are marked so that a
+    // write does not send that stale state. A state change of one of their controls (by the
+    // user, a read or a parameter file) lifts the mark. Only switches and alarm words need it:
+    // a failed text box shows the result text, which no write accepts, and a failed option
+    // group is left with no option selected, which writes nothing.
+    void MarkNotRead(ParamId id);
+    void MarkRead(ParamId id) { notRead_.remove(id); }
+    bool IsNotRead(ParamId id) const { return notRead_.contains(id); }
+
+    // Frames.
+    QGroupBox* Frame1 = nullptr;
+    QGroupBox* Frame2 = nullptr;
+    QGroupBox* Frame3 = nullptr;
+    QGroupBox* Frame4 = nullptr;
+    QGroupBox* Frame5 = nullptr;
+    QGroupBox* Frame6 = nullptr;
+    QGroupBox* Frame7 = nullptr;
+    QGroupBox* Frame8 = nullptr;
+    QGroupBox* Frame9 = nullptr;
+    QGroupBox* Frame10 = nullptr;
+    QGroupBox* Frame11 = nullptr;
+    QGroupBox* Frame12 = nullptr;
+    QGroupBox* Frame13 = nullptr;
+    QGroupBox* Frame14 = nullptr;
+    QGroupBox* Frame15 = nullptr;
+    QGroupBox* Frame16 = nullptr;
+    QGroupBox* Frame17 = nullptr;
+    QGroupBox* Frame18 = nullptr;
+    QGroupBox* Frame19 = nullptr;
+    QGroupBox* Frame20 = nullptr;
+    QGroupBox* Frame21 = nullptr;
+    QGroupBox* Frame22 = nullptr;
+
+    // Relays.
+    QRadioButton* optR1no = nullptr;
+    QRadioButton* optR1nc = nullptr;
+    QRadioButton* optR2no = nullptr;
+    QRadioButton* optR2nc = nullptr;
+    // Insulation resistance.
+    QLabel* lblRWarnung = nullptr;
+    QLineEdit* txtRWarnung = nullptr;
+    QCheckBox* chkRWarnung = nullptr;
+    QLabel* lblRAlarm = nullptr;
+    QLineEdit* txtRAlarm = nullptr;
+    QCheckBox* chkRAlarm = nullptr;
+    // Impedance.
+    QLabel* lblZWarnung = nullptr;
+    QLineEdit* txtZWarnung = nullptr;
+    QLabel* lblZAlarm = nullptr;
+    QLineEdit* txtZAlarm = nullptr;
+    // Under- and overvoltage.
+    QCheckBox* chkUnterspg = nullptr;
+    QLineEdit* txtUnterSpg = nullptr;
+    QCheckBox* chkUeberSpg = nullptr;
+    QLineEdit* txtUeberSpg = nullptr;
+    // Fault memory, address, baud rate, parity.
+    QCheckBox* chkMemory = nullptr;
+    QLabel* lblAdresse = nullptr;
+    QLineEdit* txtAdresse = nullptr;
+    QRadioButton* optBaud0 = nullptr;
+    QRadioButton* optBaud1200 = nullptr;
+    QRadioButton* optBaud2400 = nullptr;
+    QRadioButton* optBaud4800 = nullptr;
+    QRadioButton* optBaud9600 = nullptr;
+    QRadioButton* optBaud19200 = nullptr;
+    QRadioButton* optBaud38400 = nullptr;
+    QRadioButton* optBaud57600 = nullptr;
+    QRadioButton* optBaud115200 = nullptr;
+    QRadioButton* optNo = nullptr;
+    QRadioButton* optOdd = nullptr;
+    QRadioButton* optEven = nullptr;
+    // Delays.
+    QLabel* lblTein = nullptr;
+    QLineEdit* txtTein = nullptr;
+    QLabel* lblTan = nullptr;
+    QLineEdit* txtTan = nullptr;
+    QLabel* Label1 = nullptr;
+    QLineEdit* txtTan1 = nullptr;
+    QLabel* Label2 = nullptr;
+    QLineEdit* txtTan2 = nullptr;
+    QLabel* lblTab = nullptr;
+    QLineEdit* txtTab = nullptr;
+    // Impedance switch and mains frequency / leakage capacitance.
+    QCheckBox* chkZe = nullptr;
+    QRadioButton* opt50Hz_1uF = nullptr;
+    QRadioButton* opt60Hz_10uF = nullptr;
+    QRadioButton* opt20uF = nullptr;
+    QRadioButton* opt30uF = nullptr;
+    QRadioButton* opt40uF = nullptr;
+    QRadioButton* opt50uF = nullptr;
+    // Switches.
+    QCheckBox* chkAnkop = nullptr;
+    QCheckBox* chkCalTest = nullptr;
+    QCheckBox* chkStopMod = nullptr;
+    // Relay alarm assignments: element k-1 is the box of bit k.
+    std::array<QCheckBox*, AlarmBitCount> chkR1_Bit{};
+    std::array<QCheckBox*, AlarmBitCount> chkR2_Bit{};
+    // Self test.
+    QRadioButton* optSelfTestOff = nullptr;
+    QRadioButton* optSelfTest1h = nullptr;
+    QRadioButton* optSelfTest24h = nullptr;
+    // Battery and crossfault limits, measuring pulse, generator mode.
+    QLabel* lblBattH = nullptr;
+    QLineEdit* txtBattH = nullptr;
+    QLabel* lblBattL = nullptr;
+    QLineEdit* txtBattL = nullptr;
+    QLabel* lblCrossH = nullptr;
+    QLineEdit* txtCrossH = nullptr;
+    QLabel* lblCrossL = nullptr;
+    QLineEdit* txtCrossL = nullptr;
+    QRadioButton* optAuto_08s = nullptr;
+    QRadioButton* optAuto_2s = nullptr;
+    QRadioButton* opt_08s = nullptr;
+    QRadioButton* opt_2s = nullptr;
+    QRadioButton* opt_8s = nullptr;
+    QRadioButton* optGENmode = nullptr;
+    QRadioButton* optDCmode = nullptr;
+
+    // Buttons, file dialog, decoration.
+    QPushButton* cmdReadPara = nullptr;
+    QPushButton* cmdWritePara = nullptr;
+    QPushButton* cmd_Para_File_open = nullptr;
+    QPushButton* cmd_Para_File_Save = nullptr;
+    QPushButton* cmdClose = nullptr;
+    CommonDialog CommonDialog1;
+    std::array<QFrame*, 7> Shape{};  // Shape1 .. Shape7
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void BuildControls();
+    void BuildLayout();
+    // Registers a control under its name (the objectName too).
+    template <typename T>
+    T* Named(T* widget, const QString& name);
+    QGroupBox* MakeFrame(const char* name, const char* caption, const char* tooltip);
+    QRadioButton* MakeOption(const char* name, const char* caption, QWidget* parent, OptionGroup* group);
+    QCheckBox* MakeCheck(const char* name, const char* caption, QWidget* parent);
+    QLineEdit* MakeText(const char* name, QWidget* parent);
+    QLabel* MakeLabel(const char* name, const char* caption, QWidget* parent);
+
+    // The load's per-type set-up under Modbus.
+    void ApplyRelayBitCaptions(int typeCode);
+    void ApplyResponseDelayBoxes(int typeCode);
+    void ApplyRangeCaptions(int typeCode);
+
+    // Runs one read or write with the stop-on-close guard.
+    template <typename Run>
+    void GuardedRun(Run run);
+    // Both buttons' handler: disable, refresh the log, run, enable.
+    template <typename Run>
+    void ButtonRun(Run run);
+    void LiftMarkOf(const QString& controlName);
+
+    QHash<QString, QWidget*> controls_;
+    std::array<QGroupBox*, 23> frames_{};  // index = frame number
+    int runDepth_ = 0;
+    bool stopRequested_ = false;
+    bool closeAfterRun_ = false;
+    bool closing_ = false;  // a close that must go through (program end after a switch)
+    QSet<ParamId> notRead_;
+
+    friend void CloseAfterProtocolSwitch(frmMbParameter& window);
+};
+
+// Closes the window at once, also in the middle of a run: the program ends right after.
+void CloseAfterProtocolSwitch(frmMbParameter& window);
+
+}  // namespace varnex

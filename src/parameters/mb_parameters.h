@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QtGlobal>
+#include <optional>
+
+namespace varnex {
+
+class frmMbParameter;
+
+// Reads every parameter of the connected device type over Modbus into the window's
+// controls, after preparing the controls for the type; opens and closes the port. Pumps
+// events between the reads and stops early when the window is being closed.
+void MbReadParameters(frmMbParameter& window);
+
+// Checks and writes every parameter the window shows over Modbus, one register per request,
+// then changes bus address, parity and baud rate where the window asks for it. Selecting the
+// QVX protocol switches the device over and ends the program.
+void MbWriteParameters(frmMbParameter& window);
+
+// What the read of one parameter register gave.
+struct RegisterRead {
+    QString text;                  // the result text as the link returned it
+    std::optional<quint16> value;  // the register's value; nothing when the read failed
+    bool missing = false;          // "EXCEP_2": the device has no such register
+    bool Failed() const { return !value.has_value(); }
+};
+// Classifies a result of MbReadRegisters for one register: a value is the decimal text of
+// 0..65535 and nothing else; a result code, or data bytes a malformed reply carried in place
+// of one register, is a failed read. Failed reads that are no result code show as
+// "CRC_TIMEOUT" (the reply did not fit the request).
+RegisterRead ClassifyRegisterRead(const QByteArray& result);
+
+// The number a limit's text box holds, as the write checks it: TextToNumber of the text,
+// but only when the text starts with a number (blanks skipped). A text without one (empty,
+// "---", a result code such as "CRC_TIMEOUT") holds no value: it is never written as 0.
+std::optional<double> LimitTextValue(const QString& text);
+
+// The port panel after a change of parity or baud rate: "ModBus-Port = COM3, 19200,e,8,1".
+QString ModbusPortPanelText(qint16 comPort, qint32 baudRate, const QString& frameFormat);
+
+}  // namespace varnex

@@ -1,0 +1,85 @@
+#pragma once
+
+// The parameter window against the in-process simulator: one device of the chosen type on
+// COM1 at address 5, Modbus 9600 8E1 unless told otherwise.
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QPointer>
+#include <memory>
+
+#include "parameters/frm_mb_parameter.h"
+#include "sim/device.h"
+#include "sim/sim_serial_port.h"
+#include "support/fake_main_window.h"
+#include "support/msgbox_recorder.h"
+
+namespace varnex::test {
+
+inline QString Identity(int type) { return sim::Device({.type = type}).ModbusIdentity(); }
+
+class ParameterWindowTest : public ::testing::Test {
+protected:
+    // Builds the device and the program's state for a detected device of `type`.
+    void Connect(int type, const sim::DeviceConfig& config) {
+        device = std::make_unique<sim::Device>(config);
+        port = std::make_unique<sim::SimSerialPort>(*device);
+        port->SetInstant(true);
+        fx = std::make_unique<WindowFixture>(*port);
+        AppState& s = fx->state();
+        s.ComPort = 1;
+        s.BaudRate = config.protocol == sim::Protocol::Qvx ? 9600 : config.baud;
+        s.FrameFormat = config.protocol == sim::Protocol::Qvx ? QStringLiteral(",e,7,1")
+                                                              : QStringLiteral(",%1,8,1").arg(QLatin1Char(config.parity));
+        s.DeviceAddress = static_cast<quint8>(config.address);
+        s.QvxAddressPrefix = QStringLiteral(":;%1").arg(config.address, 3, 10, QLatin1Char('0'));
+        s.DeviceTypeCode = static_cast<quint8>(type);
+        s.DeviceTypeString = device->ModbusIdentity();
+    }
+    void Connect(int type) { Connect(type, {.type = type, .address = 5}); }
+
+    frmMbParameter* Open() {
+        form = OpenChildForm<frmMbParameter>(fx->ctx);
+        return form;
+    }
+    frmMbParameter* ConnectAndOpen(int type) {
+        Connect(type);
+        return Open();
+    }
+    AppState& state() { return fx->state(); }
+    bool Closed() {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return form.isNull();
+    }
+
+    // The registers written (function 16), in order, with their values.
+    QList<QPair<int, int>> Writes() const {
+        QList<QPair<int, int>> writes;
+        for (const sim::Request& r : device->Log()) {
+            if (r.function != 16 || r.data.size() < 2) continue;
+            writes.append({r.start, (static_cast<quint8>(r.data[0]) << 8) | static_cast<quint8>(r.data[1])});
+        }
+        return writes;
+    }
+    QList<int> WrittenRegisters() const {
+        QList<int> regs;
+        for (const auto& w : Writes()) regs << w.first;
+        return regs;
+    }
+    // The registers read (function 3), in order.
+    QList<int> Reads() const {
+        QList<int> regs;
+        for (const sim::Request& r : device->Log())
+            if (r.function == 3) regs << r.start;
+        return regs;
+    }
+
+    MsgBoxRecorder boxes;
+    std::unique_ptr<sim::Device> device;
+    std::unique_ptr<sim::SimSerialPort> port;
+    std::unique_ptr<WindowFixture> fx;
+    QPointer<frmMbParameter> form;
+};
+
+}  // namespace varnex::test
