@@ -15,6 +15,7 @@
 #include "common/version.h"
 #include "config/ini.h"
 #include "link/modbus_link.h"
+#include "monitor/frm_mess_reg.h"
 #include "parameters/frm_mb_parameter.h"
 #include "parameters/frm_para_reg.h"
 #include "platform/events.h"
@@ -331,10 +332,14 @@ void frmModBus::ShowWholeChild(QMdiSubWindow* sub) {
     }
     resize(wanted.expandedTo(size()));
 }
-void frmModBus::OpenMessRegWindow() { lastOpened = QStringLiteral("frmMessReg"); }
+
+void frmModBus::OpenMessRegWindow() {
+    lastOpened = QStringLiteral("frmMessReg");
+    if (frmMessReg* form = OpenChildForm<frmMessReg>(ctx_)) ShowWholeChild(form->subWindow());
+}
 void frmModBus::OpenParaRegWindow() {
     lastOpened = QStringLiteral("frmParaReg");
-    OpenChildForm<frmParaReg>(ctx_);
+    if (frmParaReg* form = OpenChildForm<frmParaReg>(ctx_)) ShowWholeChild(form->subWindow());
 }
 
 void frmModBus::mnuBeenden_Click() {

@@ -500,6 +500,8 @@ TEST_F(MainWindowTest, DialogsLockTheMainWindowWhileOpen) {
         {"INFO", [&] { ToolButton("INFO")->click(); }, "frmAbout"},
         {"mnuParaReg", [&] { detected(); Find<QAction>("mnuParaReg")->trigger(); }, "frmParaReg"},
         {"DEBUG_PARA", [&] { detected(); ToolButton("DEBUG_PARA")->click(); }, "frmParaReg"},
+        {"mnuMessReg", [&] { detected(); Find<QAction>("mnuMessReg")->trigger(); }, "frmMessReg"},
+        {"DEBUG_VALUE", [&] { detected(); ToolButton("DEBUG_VALUE")->click(); }, "frmMessReg"},
     };
     const auto expectLocked = [&](bool locked) {
         EXPECT_EQ(Find<QToolBar>("Toolbar1")->isHidden(), locked);

@@ -1,0 +1,182 @@
+#include "monitor/frm_mess_reg.h"
+
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QPointer>
+#include <QVBoxLayout>
+#include <limits>
+
+#include "common/conversions.h"
+#include "link/modbus_link.h"
+#include "link/register_access.h"
+#include "monitor/monitor_rows.h"
+#include "monitor/record_decoding.h"
+#include "platform/msgbox.h"
+
+namespace varnex {
+
+namespace {
+
+QLabel* MakeLabel(QWidget* parent, const char* name, const QString& text = QString()) {
+    auto* label = new QLabel(text, parent);
+    label->setObjectName(QString::fromLatin1(name));
+    // Result labels show what the device sent: never markup.
+    label->setTextFormat(Qt::PlainText);
+    return label;
+}
+
+constexpr qint32 MessRegFirstRegister = MeasurementFirstRegister;
+constexpr qint32 MessRegLastRegister = std::numeric_limits<qint16>::max() - (MeasurementRecordSize - 1);
+
+bool IsFailure(const QString& result) { return MbIsResultCode(result.toLatin1()); }
+
+}  // namespace
+
+std::optional<qint16> MessRegStartRegister(const QString& text) {
+    if (text.isEmpty()) return std::nullopt;
+    const double x = TextToNumber(text);
+    if (x < MessRegFirstRegister) return std::nullopt;
+    const std::optional<qint16> start = RoundToInteger<qint16>(x);
+    if (!start || *start > MessRegLastRegister) return std::nullopt;
+    return start;
+}
+
+frmMessReg::frmMessReg(AppContext& ctx) : ChildForm(ctx) {
+    setWindowTitle(QStringLiteral("Messwerte - Register"));
+
+    Label1 = MakeLabel(this, "Label1", QStringLiteral("Messwert - Register"));
+    txtMessRegNr = new QLineEdit(this);
+    txtMessRegNr->setObjectName(QStringLiteral("txtMessRegNr"));
+    txtMessRegNr->setToolTip(
+        QStringLiteral("Messwert - Registernummer eingeben, welches ausgelesen werden soll."));
+    cmdMessRegRead = new QPushButton(QStringLiteral("Register lesen"), this);
+    cmdMessRegRead->setObjectName(QStringLiteral("cmdMessRegRead"));
+    cmdMessRegRead->setToolTip(QStringLiteral("Messwertregister auslesn starten"));
+
+    Label2 = MakeLabel(this, "Label2", QStringLiteral("Beschreibung"));
+    Label3 = MakeLabel(this, "Label3", QStringLiteral("Range"));
+    Label4 = MakeLabel(this, "Label4", QStringLiteral("Messwert"));
+    Label5 = MakeLabel(this, "Label5", QStringLiteral("Einheit"));
+    Label6 = MakeLabel(this, "Label6", QStringLiteral("Alarm"));
+    Label7 = MakeLabel(this, "Label7", QStringLiteral("Test"));
+    lblMessVal = MakeLabel(this, "lblMessVal");
+    lblMessTest = MakeLabel(this, "lblMessTest");
+    lblTestTxt = MakeLabel(this, "lblTestTxt");
+    lblMessAlarm = MakeLabel(this, "lblMessAlarm");
+    lblAlarmTxt = MakeLabel(this, "lblAlarmTxt");
+    lblMessRange = MakeLabel(this, "lblMessRange");
+    lblRangeTxt = MakeLabel(this, "lblRangeTxt");
+    lblMessEinheit = MakeLabel(this, "lblMessEinheit");
+    lblEinheitTxt = MakeLabel(this, "lblEinheitTxt");
+    lblMessBeschreibung = MakeLabel(this, "lblMessBeschreibung");
+    lblBezTxt = MakeLabel(this, "lblBezTxt");
+
+    auto* entry = new QHBoxLayout;
+    entry->addWidget(Label1);
+    entry->addWidget(txtMessRegNr);
+    entry->addWidget(cmdMessRegRead);
+    entry->addStretch(1);
+
+    // Six columns, each its heading, the number and (but for the value) the number's text.
+    struct Column {
+        QLabel* heading;
+        QLabel* number;
+        QLabel* text;
+    };
+    const Column columns[] = {
+        {Label2, lblMessBeschreibung, lblBezTxt}, {Label3, lblMessRange, lblRangeTxt},
+        {Label4, lblMessVal, nullptr},            {Label5, lblMessEinheit, lblEinheitTxt},
+        {Label6, lblMessAlarm, lblAlarmTxt},      {Label7, lblMessTest, lblTestTxt},
+    };
+    auto* grid = new QGridLayout;
+    grid->setHorizontalSpacing(18);
+    const QFontMetrics metrics(font());
+    for (int c = 0; c < 6; ++c) {
+        const Column& column = columns[c];
+        grid->addWidget(column.heading, 0, c);
+        grid->addWidget(column.number, 1, c);
+        if (column.text) grid->addWidget(column.text, 2, c);
+        // Room for the widest result ("CRC_TIMEOUT", "Isolationsfehler QRN") without the
+        // window growing on the first read.
+        column.number->setMinimumWidth(metrics.horizontalAdvance(QStringLiteral("CRC_TIMEOUT")));
+    }
+    lblBezTxt->setMinimumWidth(metrics.horizontalAdvance(QStringLiteral("Rückschaltsperre aktiv")));
+    lblMessVal->setMinimumWidth(metrics.horizontalAdvance(QStringLiteral("-1.234567E-38")));
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(entry);
+    layout->addSpacing(8);
+    layout->addLayout(grid);
+    layout->addStretch(1);
+
+    connect(cmdMessRegRead, &QPushButton::clicked, this, [this] { cmdMessRegRead_Click(); });
+    connect(txtMessRegNr, &QLineEdit::returnPressed, this, [this] { cmdMessRegRead_Click(); });
+}
+
+void frmMessReg::Form_Load() { ctx_.main.LockMainWindow(); }
+
+void frmMessReg::Form_Unload() { ctx_.main.UnlockMainWindow(); }
+
+void frmMessReg::cmdMessRegRead_Click() {
+    // A message box runs its own event loop; a second click must not start a second read.
+    if (running_) return;
+    const std::optional<qint16> start = MessRegStartRegister(txtMessRegNr->text());
+    if (!start) {
+        MsgBox(QString::fromUtf8(InvalidMessRegMessage), vbCritical, QStringLiteral("Fehler"));
+        return;
+    }
+
+    running_ = true;
+    QPointer<frmMessReg> self(this);
+    LinkContext& link = ctx_.link;
+    const qint16 n = *start;
+    MbLinkOpenPort(link);
+
+    // The value read as the monitor reads it, but a failed read shows its result text here:
+    // this window is for finding out what the device answers.
+    const QByteArray value = MbReadRegisters(link, n, 2);
+    if (self) lblMessVal->setText(MbIsResultCode(value) ? QString::fromLatin1(value) : RecordValueText(value));
+
+    const QString statusText = MbReadStatusWord(link, static_cast<qint16>(n + 2), 1);
+    if (self) ShowStatusWord(statusText);
+
+    const QString codeText = MbReadDescriptionCode(link, static_cast<qint16>(n + 3), 1);
+    if (self) ShowDescription(codeText);
+
+    MbLinkClosePort(link);
+    if (self) running_ = false;
+}
+
+void frmMessReg::ShowStatusWord(const QString& statusText) {
+    QLabel* const numbers[] = {lblMessTest, lblMessAlarm, lblMessRange, lblMessEinheit};
+    QLabel* const texts[] = {lblTestTxt, lblAlarmTxt, lblRangeTxt, lblEinheitTxt};
+    if (IsFailure(statusText)) {
+        // Nothing was read: no field value decoded from the failure text ("gültig" for a
+        // word that never came would be a false reading).
+        for (QLabel* number : numbers) number->setText(statusText);
+        for (QLabel* text : texts) text->clear();
+        return;
+    }
+    const StatusFields fields = DecodeStatusWord(statusText);
+    lblMessTest->setText(QString::number(fields.testState));
+    lblTestTxt->setText(MbTestStateText(fields.testState));
+    lblMessAlarm->setText(QString::number(fields.alarmType));
+    lblAlarmTxt->setText(MbAlarmTypeText(static_cast<qint16>(fields.alarmType)));
+    lblMessRange->setText(QString::number(fields.rangeFlag));
+    lblRangeTxt->setText(MbRangeText(static_cast<qint16>(fields.rangeFlag)));
+    lblMessEinheit->setText(QString::number(fields.unitCode));
+    lblEinheitTxt->setText(MbUnitText(static_cast<qint16>(fields.unitCode)));
+}
+
+void frmMessReg::ShowDescription(const QString& codeText) {
+    if (IsFailure(codeText)) {
+        lblMessBeschreibung->setText(codeText);
+        lblBezTxt->clear();
+        return;
+    }
+    const double code = TextToNumber(codeText);
+    lblMessBeschreibung->setText(QString::number(static_cast<qint64>(code)));
+    lblBezTxt->setText(MbDescriptionText(code));
+}
+
+}  // namespace varnex
