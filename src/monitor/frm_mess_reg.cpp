@@ -7,6 +7,7 @@
 #include <limits>
 
 #include "common/conversions.h"
+#include "forms/plain_label.h"
 #include "link/modbus_link.h"
 #include "link/register_access.h"
 #include "monitor/monitor_rows.h"
@@ -16,14 +17,6 @@
 namespace varnex {
 
 namespace {
-
-QLabel* MakeLabel(QWidget* parent, const char* name, const QString& text = QString()) {
-    auto* label = new QLabel(text, parent);
-    label->setObjectName(QString::fromLatin1(name));
-    // Result labels show what the device sent: never markup.
-    label->setTextFormat(Qt::PlainText);
-    return label;
-}
 
 constexpr qint32 MessRegFirstRegister = MeasurementFirstRegister;
 constexpr qint32 MessRegLastRegister = std::numeric_limits<qint16>::max() - (MeasurementRecordSize - 1);
@@ -44,7 +37,7 @@ std::optional<qint16> MessRegStartRegister(const QString& text) {
 frmMessReg::frmMessReg(AppContext& ctx) : ChildForm(ctx) {
     setWindowTitle(QStringLiteral("Messwerte - Register"));
 
-    Label1 = MakeLabel(this, "Label1", QStringLiteral("Messwert - Register"));
+    Label1 = NewPlainLabel(this, QStringLiteral("Label1"), QStringLiteral("Messwert - Register"));
     txtMessRegNr = new QLineEdit(this);
     txtMessRegNr->setObjectName(QStringLiteral("txtMessRegNr"));
     txtMessRegNr->setToolTip(
@@ -53,23 +46,23 @@ frmMessReg::frmMessReg(AppContext& ctx) : ChildForm(ctx) {
     cmdMessRegRead->setObjectName(QStringLiteral("cmdMessRegRead"));
     cmdMessRegRead->setToolTip(QStringLiteral("Messwertregister auslesn starten"));
 
-    Label2 = MakeLabel(this, "Label2", QStringLiteral("Beschreibung"));
-    Label3 = MakeLabel(this, "Label3", QStringLiteral("Range"));
-    Label4 = MakeLabel(this, "Label4", QStringLiteral("Messwert"));
-    Label5 = MakeLabel(this, "Label5", QStringLiteral("Einheit"));
-    Label6 = MakeLabel(this, "Label6", QStringLiteral("Alarm"));
-    Label7 = MakeLabel(this, "Label7", QStringLiteral("Test"));
-    lblMessVal = MakeLabel(this, "lblMessVal");
-    lblMessTest = MakeLabel(this, "lblMessTest");
-    lblTestTxt = MakeLabel(this, "lblTestTxt");
-    lblMessAlarm = MakeLabel(this, "lblMessAlarm");
-    lblAlarmTxt = MakeLabel(this, "lblAlarmTxt");
-    lblMessRange = MakeLabel(this, "lblMessRange");
-    lblRangeTxt = MakeLabel(this, "lblRangeTxt");
-    lblMessEinheit = MakeLabel(this, "lblMessEinheit");
-    lblEinheitTxt = MakeLabel(this, "lblEinheitTxt");
-    lblMessBeschreibung = MakeLabel(this, "lblMessBeschreibung");
-    lblBezTxt = MakeLabel(this, "lblBezTxt");
+    Label2 = NewPlainLabel(this, QStringLiteral("Label2"), QStringLiteral("Beschreibung"));
+    Label3 = NewPlainLabel(this, QStringLiteral("Label3"), QStringLiteral("Range"));
+    Label4 = NewPlainLabel(this, QStringLiteral("Label4"), QStringLiteral("Messwert"));
+    Label5 = NewPlainLabel(this, QStringLiteral("Label5"), QStringLiteral("Einheit"));
+    Label6 = NewPlainLabel(this, QStringLiteral("Label6"), QStringLiteral("Alarm"));
+    Label7 = NewPlainLabel(this, QStringLiteral("Label7"), QStringLiteral("Test"));
+    lblMessVal = NewPlainLabel(this, QStringLiteral("lblMessVal"));
+    lblMessTest = NewPlainLabel(this, QStringLiteral("lblMessTest"));
+    lblTestTxt = NewPlainLabel(this, QStringLiteral("lblTestTxt"));
+    lblMessAlarm = NewPlainLabel(this, QStringLiteral("lblMessAlarm"));
+    lblAlarmTxt = NewPlainLabel(this, QStringLiteral("lblAlarmTxt"));
+    lblMessRange = NewPlainLabel(this, QStringLiteral("lblMessRange"));
+    lblRangeTxt = NewPlainLabel(this, QStringLiteral("lblRangeTxt"));
+    lblMessEinheit = NewPlainLabel(this, QStringLiteral("lblMessEinheit"));
+    lblEinheitTxt = NewPlainLabel(this, QStringLiteral("lblEinheitTxt"));
+    lblMessBeschreibung = NewPlainLabel(this, QStringLiteral("lblMessBeschreibung"));
+    lblBezTxt = NewPlainLabel(this, QStringLiteral("lblBezTxt"));
 
     auto* entry = new QHBoxLayout;
     entry->addWidget(Label1);

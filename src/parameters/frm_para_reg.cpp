@@ -6,6 +6,7 @@
 #include <QPointer>
 #include <QVBoxLayout>
 
+#include "forms/plain_label.h"
 #include "link/modbus_link.h"
 #include "link/register_access.h"
 #include "platform/msgbox.h"
@@ -13,14 +14,6 @@
 namespace varnex {
 
 namespace {
-
-QLabel* MakeLabel(QWidget* parent, const QString& name, const QString& text = QString()) {
-    auto* label = new QLabel(text, parent);
-    label->setObjectName(name);
-    // Value labels show what the device sent: never markup.
-    label->setTextFormat(Qt::PlainText);
-    return label;
-}
 
 QFrame* MakeShape(QWidget* parent, const char* name, QFrame::Shape shape) {
     auto* frame = new QFrame(parent);
@@ -40,11 +33,11 @@ frmParaReg::frmParaReg(AppContext& ctx) : ChildForm(ctx) {
     setWindowTitle(QStringLiteral("Parameter - Register"));
 
     Shape1 = MakeShape(this, "Shape1", QFrame::Box);
-    Label1[0] = MakeLabel(Shape1, QStringLiteral("Label1_0"), QStringLiteral("Register Nr.:"));
+    Label1[0] = NewPlainLabel(Shape1, QStringLiteral("Label1_0"), QStringLiteral("Register Nr.:"));
     txtParaReg = new QLineEdit(Shape1);
     txtParaReg->setObjectName(QStringLiteral("txtParaReg"));
     txtParaReg->setToolTip(QStringLiteral("Güliges Parameterregister eingeben"));
-    Label2 = MakeLabel(Shape1, QStringLiteral("Label2"), QStringLiteral("Anzahl Register :"));
+    Label2 = NewPlainLabel(Shape1, QStringLiteral("Label2"), QStringLiteral("Anzahl Register :"));
     cmbRegAnz = new QComboBox(Shape1);
     cmbRegAnz->setObjectName(QStringLiteral("cmbRegAnz"));
     cmbRegAnz->setToolTip(QStringLiteral("Anzahle der zu lesenden Register auswählen"));
@@ -66,11 +59,11 @@ frmParaReg::frmParaReg(AppContext& ctx) : ChildForm(ctx) {
     readRow->addWidget(cmdRead);
 
     Shape2 = MakeShape(this, "Shape2", QFrame::Box);
-    Label9 = MakeLabel(Shape2, QStringLiteral("Label9"),
+    Label9 = NewPlainLabel(Shape2, QStringLiteral("Label9"),
                        QStringLiteral("Es kann nur ein Register mit einem INTEGER-Wert beschrieben werden:") +
                            QString(12, QLatin1Char(' ')) + QStringLiteral("==>") +
                            QString(10, QLatin1Char(' ')) + QStringLiteral("\"Register Nr.:\""));
-    Label8 = MakeLabel(Shape2, QStringLiteral("Label8"), QStringLiteral("Register-Wert"));
+    Label8 = NewPlainLabel(Shape2, QStringLiteral("Label8"), QStringLiteral("Register-Wert"));
     txtRegVal = new QLineEdit(Shape2);
     txtRegVal->setObjectName(QStringLiteral("txtRegVal"));
     txtRegVal->setToolTip(QStringLiteral("Eingabe des zu schreibenden Registerwertes"));
@@ -89,11 +82,11 @@ frmParaReg::frmParaReg(AppContext& ctx) : ChildForm(ctx) {
     writeBox->addLayout(writeRow);
 
     Shape3 = MakeShape(this, "Shape3", QFrame::Box);
-    Label5 = MakeLabel(Shape3, QStringLiteral("Label5"), QStringLiteral("Register"));
-    Label7 = MakeLabel(Shape3, QStringLiteral("Label7"), QStringLiteral("Nr."));
-    Label3 = MakeLabel(Shape3, QStringLiteral("Label3"), QStringLiteral("Hex"));
-    Dezimal = MakeLabel(Shape3, QStringLiteral("Dezimal"), QStringLiteral("Dezimal"));
-    Label4 = MakeLabel(Shape3, QStringLiteral("Label4"), QStringLiteral("ASCII"));
+    Label5 = NewPlainLabel(Shape3, QStringLiteral("Label5"), QStringLiteral("Register"));
+    Label7 = NewPlainLabel(Shape3, QStringLiteral("Label7"), QStringLiteral("Nr."));
+    Label3 = NewPlainLabel(Shape3, QStringLiteral("Label3"), QStringLiteral("Hex"));
+    Dezimal = NewPlainLabel(Shape3, QStringLiteral("Dezimal"), QStringLiteral("Dezimal"));
+    Label4 = NewPlainLabel(Shape3, QStringLiteral("Label4"), QStringLiteral("ASCII"));
     Shape5 = MakeShape(Shape3, "Shape5", QFrame::HLine);
     Shape6 = MakeShape(Shape3, "Shape6", QFrame::VLine);
 
@@ -111,10 +104,10 @@ frmParaReg::frmParaReg(AppContext& ctx) : ChildForm(ctx) {
     const QFontMetrics metrics(fixed);
     for (int i = 0; i < ParaRegRows; ++i) {
         const auto n = static_cast<std::size_t>(i);
-        Label6[n] = MakeLabel(Shape3, Indexed("Label6", i), QString::number(i + 1));
-        lblHexVal[n] = MakeLabel(Shape3, Indexed("lblHexVal", i));
-        lblDezVal[n] = MakeLabel(Shape3, Indexed("lblDezVal", i));
-        lblChr[n] = MakeLabel(Shape3, Indexed("lblChr", i));
+        Label6[n] = NewPlainLabel(Shape3, Indexed("Label6", i), QString::number(i + 1));
+        lblHexVal[n] = NewPlainLabel(Shape3, Indexed("lblHexVal", i));
+        lblDezVal[n] = NewPlainLabel(Shape3, Indexed("lblDezVal", i));
+        lblChr[n] = NewPlainLabel(Shape3, Indexed("lblChr", i));
         for (QLabel* value : {lblHexVal[n], lblDezVal[n], lblChr[n]}) value->setFont(fixed);
         lblHexVal[n]->setMinimumWidth(metrics.horizontalAdvance(QStringLiteral("FFFF")));
         lblDezVal[n]->setMinimumWidth(metrics.horizontalAdvance(QStringLiteral(" 65535")));
