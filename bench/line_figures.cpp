@@ -94,7 +94,7 @@ void StrayByte() {
 }
 
 // A pseudo-terminal whose far side closes while the port is open: an adapter pulled out.
-void VanishedDevice() {
+void VanishedDevice(bool qvx) {
     int master = -1;
     int slave = -1;
     char name[256] = {};
@@ -106,24 +106,20 @@ void VanishedDevice() {
     test::MsgBoxRecorder boxes;
     fx.state.ComPort = 1;
     fx.state.BaudRate = 9600;
-    fx.state.FrameFormat = QStringLiteral(",e,8,1");
+    fx.state.FrameFormat = QString::fromLatin1(qvx ? ",e,7,1" : ",e,8,1");
+    fx.state.QvxAddressPrefix = QStringLiteral(":;005");
     MbLinkOpenPort(fx.link);
     ::close(master);
 
-    QByteArray mb;
-    const Cost modbus = Measure([&] { mb = MbLinkReadHoldingRegisters(fx.link, 5, 1000, 2); });
-    std::printf("8  vanished device, Modbus read: %s after %.0f ms, CPU %.0f ms (%.1f %% of a core); "
+    QByteArray result;
+    const Cost c = Measure([&] {
+        result = qvx ? QvxLinkSendCommand(fx.link, QStringLiteral(":IDNM?")).toLatin1()
+                     : MbLinkReadHoldingRegisters(fx.link, 5, 1000, 2);
+    });
+    std::printf("8  vanished device, %s: %s after %.0f ms, CPU %.1f ms (%.1f %% of a core); "
                 "port reports %s\n",
-                mb.constData(), modbus.wallMs, modbus.cpuMs, 100 * modbus.cpuMs / modbus.wallMs,
-                port->PortOpen() ? "open" : "closed");
-    QString qvx;
-    fx.state.FrameFormat = QStringLiteral(",e,7,1");
-    fx.state.QvxAddressPrefix = QStringLiteral(":;005");
-    const Cost q = Measure([&] { qvx = QvxLinkSendCommand(fx.link, QStringLiteral(":IDNM?")); });
-    std::printf("8  vanished device, QVX command: %s after %.0f ms, CPU %.0f ms (%.1f %% of a core); "
-                "port reports %s\n",
-                qPrintable(qvx), q.wallMs, q.cpuMs, 100 * q.cpuMs / q.wallMs,
-                port->PortOpen() ? "open" : "closed");
+                qvx ? "QVX command" : "Modbus read", result.constData(), c.wallMs, c.cpuMs,
+                100 * c.cpuMs / qMax(1.0, c.wallMs), port->PortOpen() ? "open" : "closed");
     MbLinkClosePort(fx.link);
     MbLinkOpenPort(fx.link);
     std::printf("8  vanished device, next open: %s\n",
@@ -184,7 +180,8 @@ int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     varnex::StrayByte();
-    varnex::VanishedDevice();
+    varnex::VanishedDevice(false);
+    varnex::VanishedDevice(true);
     varnex::TimeoutStart();
     varnex::ExceptionReply();
     varnex::QvxSilentDevice();

@@ -67,13 +67,13 @@ QString PortPanelText(qint16 comPort, qint32 baudRate, const QString& frameForma
 }
 
 frmModBus::frmModBus(AppState& state, SerialPort& port)
-    : state_(state),
+    : Timer1(port.Clock()),
+      TimeOut(port.Clock()),
+      state_(state),
       terminal_(std::make_unique<frmModBusTerminal>()),
       link_{state, port, *terminal_, Timer1, TimeOut},
       ctx_{state, link_, *this, nullptr} {
     setObjectName(QStringLiteral("frmModBus"));
-    Timer1.setObjectName(QStringLiteral("Timer1"));
-    TimeOut.setObjectName(QStringLiteral("TimeOut"));
     Timer2.setObjectName(QStringLiteral("Timer2"));
     WireLinkTimers(Timer1, TimeOut, state_);
     connect(&Timer2, &QTimer::timeout, this, [this] { Timer2_Timer(); });

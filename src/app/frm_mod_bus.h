@@ -16,6 +16,7 @@
 #include "common/app_state.h"
 #include "common/main_window_access.h"
 #include "link/link_context.h"
+#include "platform/link_clock.h"
 #include "platform/serial_port.h"
 
 namespace varnex {
@@ -117,8 +118,9 @@ public:
     QLabel* PortPanelLabel = nullptr;     // objectName "PortPanel"
     QLabel* AddressPanelLabel = nullptr;  // objectName "AddressPanel"
 
-    QTimer Timer1;
-    QTimer TimeOut;
+    // The link's two timers run on the serial port's clock.
+    LinkTimer Timer1;
+    LinkTimer TimeOut;
     QTimer Timer2;
 
 protected:

@@ -1,11 +1,5 @@
 #include "link/modbus_link.h"
 
-#include <QCoreApplication>
-#include <QDeadlineTimer>
-#include <QElapsedTimer>
-#include <QEventLoop>
-#include <QThread>
-
 #include <bit>
 
 #include "common/conversions.h"
@@ -16,11 +10,16 @@ namespace varnex {
 
 namespace {
 
-constexpr int ReplyWaitMs = 1000;
-// A line that keeps delivering bytes must not hold the input flush for ever.
-constexpr int FlushLimitMs = 1000;
+using Micros = LinkClock::Micros;
+
+constexpr Micros ReplyWait = 1000000;
+// A line that keeps delivering bytes must not hold back the request for ever.
+constexpr Micros SilenceLimit = 1000000;
 // Beyond the frame's line time, how long the send may take before we stop waiting for it.
-constexpr int DrainMarginMs = 1000;
+constexpr Micros DrainMargin = 1000000;
+// The silence that ends a Modbus RTU frame: 3.5 character times, and a fixed 1.75 ms above
+// 19200 baud.
+constexpr Micros FastLineSilence = 1750;
 
 // Baud rates the port is opened with; anything else is opened with 9600.
 int LineBaud(qint32 baudRate) {
@@ -57,24 +56,67 @@ QByteArray WithCrc(QByteArray frame) {
     return frame;
 }
 
-// Reads until `expected` bytes are in or the reply time is up. Bytes are taken out of the
-// port as they come, so each WaitForInput blocks until something new arrives instead of
-// returning at once for a partial reply already waiting.
-QByteArray ReceiveReply(SerialPort& port, int expected) {
-    QElapsedTimer clock;  // monotonic: unaffected by clock changes
-    clock.start();
+// Waits on the port without spinning: blocks in WaitForInput, and where a port returns at once
+// without data (a closed or broken one) sleeps a millisecond instead.
+bool WaitForInputUntil(SerialPort& port, Micros until) {
+    LinkClock& clock = port.Clock();
+    const Micros now = clock.Now();
+    if (now >= until) return false;
+    if (port.WaitForInput(LinkClock::CeilMs(until - now))) return true;
+    const Micros after = clock.Now();
+    if (after < until && after - now < 1000) clock.SleepUntil(qMin(until, after + 1000));
+    return false;
+}
+
+// The line must have been silent for 3.5 characters before a request, or a device may take
+// the request for the tail of another frame; whatever arrives meanwhile is no reply of ours
+// and is dropped. This is also what keeps a stray byte after one reply out of the next.
+void WaitForSilence(LinkContext& link, Micros silence) {
+    SerialPort& port = link.port;
+    LinkClock& clock = port.Clock();
+    const Micros limit = clock.Now() + SilenceLimit;
+    for (;;) {
+        if (port.InBufferCount() > 0) {
+            port.Input();
+            link.lastInputAt = clock.Now();
+        }
+        const Micros now = clock.Now();
+        const Micros quietUntil = link.lastInputAt + silence;
+        if (now >= quietUntil || now >= limit || !port.PortOpen()) return;
+        WaitForInputUntil(port, qMin(quietUntil, limit));
+    }
+}
+
+// A complete exception reply: address, function code with the high bit set, code, CRC.
+bool IsCompleteExceptionReply(const QByteArray& reply, quint8 functionCode) {
+    return reply.size() == 5 && static_cast<quint8>(reply[1]) == (functionCode | 0x80) &&
+           MbLinkCheckCrc(reply);
+}
+
+// Reads until `expected` bytes are in, a complete exception reply is, the port is lost, or the
+// reply time is up. Bytes are taken out of the port as they come, so each wait blocks until
+// something new arrives instead of returning at once for a partial reply already waiting.
+QByteArray ReceiveReply(LinkContext& link, int expected, quint8 functionCode, Micros deadline) {
+    SerialPort& port = link.port;
+    LinkClock& clock = port.Clock();
     QByteArray reply;
     for (;;) {
-        reply += port.Input();
-        if (reply.size() >= expected) return reply;
-        const qint64 remaining = ReplyWaitMs - clock.elapsed();
-        if (remaining <= 0) break;
-        // A port that gives up early without data must not turn this into a busy loop.
-        if (!port.WaitForInput(static_cast<int>(remaining)) && clock.elapsed() < ReplyWaitMs)
-            QThread::msleep(1);
+        const QByteArray got = port.Input();
+        if (!got.isEmpty()) {
+            reply += got;
+            link.lastInputAt = clock.Now();
+        }
+        if (reply.size() >= expected || IsCompleteExceptionReply(reply, functionCode)) break;
+        if (!port.PortOpen() || clock.Now() >= deadline) break;
+        WaitForInputUntil(port, deadline);
     }
-    reply += port.Input();
     return reply;
+}
+
+Micros SilenceMicros(const SerialPort& port) {
+    LineSettings line;
+    if (ParseLineSettings(port.Settings(), &line) && line.baud > 19200) return FastLineSilence;
+    return (LineMicros(port.Settings(), 7) + 1) / 2;
 }
 
 QByteArray Exchange(LinkContext& link, const QByteArray& request, int expected,
@@ -87,18 +129,14 @@ QByteArray Exchange(LinkContext& link, const QByteArray& request, int expected,
         return QByteArray(MbResultCrcTimeout);
     }
 
-    QDeadlineTimer flushLimit(FlushLimitMs);
-    while (port.InBufferCount() > 0 && !flushLimit.hasExpired()) port.Input();
+    WaitForSilence(link, SilenceMicros(port));
 
+    LinkClock& clock = port.Clock();
+    const Micros handedOver = clock.Now();
     port.Output(request);
+    const Micros sent = LinkWaitUntilSent(link, handedOver, request.size(), false);
 
-    // 12 bit times per byte covers start, parity and two stop bits.
-    const qint64 lineMs =
-        static_cast<qint64>(request.size()) * 12 * 1000 / LineBaud(link.state.BaudRate);
-    QDeadlineTimer drainLimit(lineMs + DrainMarginMs);
-    while (port.OutBufferCount() > 0 && !drainLimit.hasExpired()) QThread::msleep(1);
-
-    const QByteArray reply = ReceiveReply(port, expected);
+    const QByteArray reply = ReceiveReply(link, expected, functionCode, sent + ReplyWait);
     LogLine(link, reply, TerminalModbusReplyColour);
 
     if (!MbLinkCheckCrc(reply)) return QByteArray(MbResultCrcTimeout);
@@ -107,6 +145,32 @@ QByteArray Exchange(LinkContext& link, const QByteArray& request, int expected,
 }
 
 }  // namespace
+
+LinkClock::Micros LinkWaitUntilSent(LinkContext& link, LinkClock::Micros handedOver,
+                                    qsizetype frameLength, bool pumpEvents) {
+    SerialPort& port = link.port;
+    LinkClock& clock = port.Clock();
+    const Micros character = qMax<Micros>(1, LineMicros(port.Settings(), 1));
+    const Micros onWire = handedOver + LineMicros(port.Settings(), frameLength);
+    const Micros limit = onWire + DrainMargin;
+    for (;;) {
+        if (pumpEvents) DoEvents();
+        const Micros now = clock.Now();
+        if (!port.PortOpen() || now >= limit) break;
+        const int pending = port.OutBufferCount();
+        if (pending <= 0 && now >= onWire) break;
+        // Not before the line time is over, and then about as long as the bytes still queued
+        // take: no busy poll.
+        const Micros until =
+            qMin(limit, now < onWire ? onWire : now + qMax<Micros>(pending, 1) * character);
+        if (pumpEvents) {
+            clock.WaitForEvents(until);
+        } else {
+            clock.SleepUntil(until);
+        }
+    }
+    return qMax(clock.Now(), onWire);
+}
 
 QString MbLinkSettingsText(const AppState& state) {
     return QString::number(LineBaud(state.BaudRate)) + state.FrameFormat;
@@ -230,12 +294,13 @@ float MbLinkBytesToSingle(const QByteArray& data) {
 
 void MbLinkWait(LinkContext& link, qint16 milliseconds) {
     link.state.DelayElapsed = false;
-    // A negative interval would leave the timer stopped and the wait endless.
+    // A negative interval counts as 0: the timer fires at the next pump.
     link.Timer1.setInterval(qMax<int>(0, milliseconds));
     link.Timer1.start();
+    LinkClock& clock = link.port.Clock();
     while (!link.state.DelayElapsed) {
         // Sleeps in the event dispatcher until the next event (the timer's at the latest).
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+        clock.WaitForEvents();
         // A handler that stopped Timer1 without it firing would otherwise keep us here.
         if (!link.Timer1.isActive() && !link.state.DelayElapsed) break;
     }

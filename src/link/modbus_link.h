@@ -46,6 +46,14 @@ QString MbLinkBytesToHex(const QByteArray& data);
 QByteArray MbLinkIntegerToBytes(qint16 value);  // high byte first
 float MbLinkBytesToSingle(const QByteArray& data);  // missing bytes count as 0
 
+// Waits until a frame handed to the port at `handedOver` has left it: the port's output
+// buffer is empty and at least the frame's line time has passed (a driver may report its
+// buffer empty while its own still sends). Pumps events meanwhile when `pumpEvents`. Bounded
+// by the line time plus a second; ends at once when the port closes. Returns the moment the
+// frame counts as on the wire, from which a reply time-out runs.
+LinkClock::Micros LinkWaitUntilSent(LinkContext& link, LinkClock::Micros handedOver,
+                                    qsizetype frameLength, bool pumpEvents);
+
 // Waits and timers.
 void MbLinkWait(LinkContext& link, qint16 milliseconds);
 void MbLinkStartTimeout(LinkContext& link, qint16 milliseconds);

@@ -1,8 +1,5 @@
 #include "link/qvx_link.h"
 
-#include <QElapsedTimer>
-#include <QThread>
-
 #include "common/conversions.h"
 #include "link/modbus_link.h"
 #include "platform/events.h"
@@ -13,11 +10,6 @@ namespace {
 
 constexpr int PauseBeforeSendMs = 5;
 constexpr int ReplyTimeoutMs = 200;
-// How long one poll of the reply blocks in the port before events are pumped again: short
-// enough for a responsive window, long enough not to keep a core busy.
-constexpr int PollMs = 5;
-// Beyond the frame's line time, how long the send may take before we stop waiting for it.
-constexpr int DrainMarginMs = 1000;
 // The header of a reply that this layer skips: characters 1 to 6.
 constexpr qsizetype ReplyHeaderLength = 6;
 
@@ -35,25 +27,12 @@ private:
     bool& running_;
 };
 
-// Pumps events until the port has sent everything, bounded so that a port that never
-// reports an empty output buffer cannot hold the program.
-void WaitUntilSent(LinkContext& link, qsizetype frameLength) {
-    const qint64 baud = link.state.BaudRate >= 1200 ? link.state.BaudRate : 9600;
-    // 12 bit times per character covers start, parity and two stop bits.
-    const qint64 limitMs = frameLength * 12 * 1000 / baud + DrainMarginMs;
-    QElapsedTimer clock;
-    clock.start();
-    for (;;) {
-        DoEvents();
-        if (!link.port.PortOpen() || link.port.OutBufferCount() == 0) return;
-        if (clock.elapsed() >= limitMs) return;
-        QThread::msleep(1);
-    }
-}
-
-// Collects the reply until it ends with CR LF or the TimeOut timer has fired.
+// Collects the reply until it ends with CR LF or the TimeOut timer has fired. Between
+// looks at the port it sleeps in the event dispatcher, which input at the port, the timer or
+// any other event wakes.
 QByteArray ReceiveReply(LinkContext& link) {
     SerialPort& port = link.port;
+    LinkClock& clock = port.Clock();
     QByteArray reply;
     for (;;) {
         DoEvents();
@@ -61,9 +40,7 @@ QByteArray ReceiveReply(LinkContext& link) {
         if (reply.endsWith(CrLf) || link.state.TimeoutElapsed) break;
         // A handler that stopped the timer before it fired would otherwise keep us here.
         if (!link.TimeOut.isActive()) break;
-        // Block in the port until a byte comes or the poll is up; a port that returns at once
-        // (closed, or a backend without blocking) still must not turn this into a busy loop.
-        if (!port.PortOpen() || !port.WaitForInput(PollMs)) QThread::msleep(1);
+        clock.WaitForEvents();
     }
     return reply;
 }
@@ -150,8 +127,9 @@ QString QvxLinkSendCommand(LinkContext& link, const QString& command) {
     // A port whose open failed sends nothing, so the exchange ends like one with a silent
     // device: after the time-out, with an empty reply logged.
     if (port.PortOpen()) {
+        const LinkClock::Micros handedOver = port.Clock().Now();
         port.Output(frame.toLatin1());
-        WaitUntilSent(link, frame.size());
+        LinkWaitUntilSent(link, handedOver, frame.size(), true);
     }
 
     MbLinkStartTimeout(link, ReplyTimeoutMs);

@@ -1,10 +1,13 @@
 #include <QDeadlineTimer>
 #include <QSerialPort>
 #include <QStringList>
+#include <QTimer>
 
 #ifdef Q_OS_LINUX
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
+#include <termios.h>
 #endif
 
 #include "platform/profile_file.h"
@@ -28,6 +31,18 @@ bool ParseLineSettings(const QString& text, LineSettings* out) {
     if (!ok || (s.stopBits != 1 && s.stopBits != 2)) return false;
     if (out) *out = s;
     return true;
+}
+
+LinkClock::Micros LineMicros(const LineSettings& line, qint64 characters) {
+    const qint64 bits = 1 + line.dataBits + (line.parity == 'n' ? 0 : 1) + line.stopBits;
+    const qint64 baud = qMax(1, line.baud);
+    return (characters * bits * 1000000 + baud - 1) / baud;
+}
+
+LinkClock::Micros LineMicros(const QString& settings, qint64 characters) {
+    LineSettings line;
+    if (!ParseLineSettings(settings, &line)) line = LineSettings{9600, 'e', 8, 1};
+    return LineMicros(line, characters);
 }
 
 QString PortDeviceName(int port, const QString& iniFilePath) {
@@ -57,12 +72,25 @@ QSerialPort::Parity ToQtParity(char p) {
     }
 }
 
-// The program polls the port and never runs an event loop while it waits, so every call that
-// looks at the buffers first moves pending bytes between the operating system and
-// QSerialPort's own buffers.
+// The program polls the port, so every call that looks at the buffers first moves pending
+// bytes between the operating system and QSerialPort's own buffers. While the program waits in
+// its event pump, QSerialPort's read notifier wakes it when input arrives.
+//
+// A line that goes away (a USB adapter pulled out, the far end of a pseudo-terminal closed)
+// shows as read or write errors on every call and a notifier that fires without end; the port
+// then closes itself, so the link stops at once and the next open reports the missing port.
 class QtSerialPort : public SerialPort {
 public:
-    explicit QtSerialPort(PortNameResolver resolver) : resolver_(std::move(resolver)) {}
+    explicit QtSerialPort(PortNameResolver resolver) : resolver_(std::move(resolver)) {
+        QObject::connect(&port_, &QSerialPort::errorOccurred, &port_,
+                         [this](QSerialPort::SerialPortError error) {
+                             if (!IsLineLost(error) || lost_) return;
+                             lost_ = true;
+                             // Not closed inside QSerialPort's own handler: at the next pump, or
+                             // at the next call of ours, whichever comes first.
+                             QTimer::singleShot(0, &port_, [this] { CloseIfLost(); });
+                         });
+    }
     ~QtSerialPort() override { SetPortOpen(false); }
 
     int CommPort() const override { return commPort_; }
@@ -88,8 +116,9 @@ public:
     int InputLen() const override { return inputLen_; }
     void SetInputLen(int length) override { inputLen_ = qMax(0, length); }
 
-    bool PortOpen() const override { return port_.isOpen(); }
+    bool PortOpen() const override { return port_.isOpen() && !lost_; }
     bool SetPortOpen(bool open) override {
+        CloseIfLost();
         if (!open) {
             if (port_.isOpen()) {
                 // Hand what is still queued to the driver before the descriptor goes.
@@ -113,44 +142,76 @@ public:
     }
 
     void Output(const QByteArray& data) override {
-        if (!port_.isOpen() || data.isEmpty()) return;
+        if (!Usable() || data.isEmpty()) return;
         port_.write(data);
         port_.flush();  // writes what the driver takes now, without blocking
+        CloseIfLost();
     }
 
     QByteArray Input() override {
-        if (!port_.isOpen()) return QByteArray();
+        if (!Usable()) return QByteArray();
         Pull();
+        // What arrived before the line went is still handed out.
         return inputLen_ > 0 ? port_.read(inputLen_) : port_.readAll();
     }
 
     int InBufferCount() override {
-        if (!port_.isOpen()) return 0;
+        if (!Usable()) return 0;
         Pull();
         return static_cast<int>(port_.bytesAvailable());
     }
 
+    // Bytes not yet sent: those QSerialPort still holds and, where the system tells, those in
+    // the driver's own buffer.
     int OutBufferCount() override {
-        if (!port_.isOpen()) return 0;
+        if (!Usable()) return 0;
         if (port_.bytesToWrite() > 0) Flush(10);
-        return static_cast<int>(port_.bytesToWrite());
+        if (!Usable()) return 0;
+        return static_cast<int>(port_.bytesToWrite()) + DriverOutputCount();
     }
 
     bool WaitForInput(int milliseconds) override {
-        if (!port_.isOpen()) return false;
+        if (!Usable()) return false;
         Pull();
         if (port_.bytesAvailable() > 0) return true;
         QDeadlineTimer deadline(qMax(0, milliseconds));
-        while (!deadline.hasExpired()) {
+        while (!deadline.hasExpired() && Usable()) {
             const bool got = port_.waitForReadyRead(static_cast<int>(deadline.remainingTime()));
-            port_.clearError();
             if (port_.bytesAvailable() > 0) return true;
             if (!got) break;  // time-out, or a fault of the line: stop waiting either way
         }
+        CloseIfLost();
+        port_.clearError();
         return port_.bytesAvailable() > 0;
     }
 
 private:
+    static bool IsLineLost(QSerialPort::SerialPortError error) {
+        return error == QSerialPort::ReadError || error == QSerialPort::WriteError ||
+               error == QSerialPort::ResourceError;
+    }
+
+    // Open and its line still there; closes a lost port first.
+    bool Usable() {
+        CloseIfLost();
+        return port_.isOpen();
+    }
+
+    void CloseIfLost() {
+        if (!lost_) return;
+        lost_ = false;
+        if (port_.isOpen()) port_.close();  // nothing more goes out on a lost line
+    }
+
+    int DriverOutputCount() const {
+#ifdef Q_OS_LINUX
+        int queued = 0;
+        if (port_.handle() >= 0 && ::ioctl(port_.handle(), TIOCOUTQ, &queued) == 0 && queued > 0)
+            return queued;
+#endif
+        return 0;
+    }
+
     bool Apply(const LineSettings& s) {
         if (!port_.setBaudRate(s.baud) ||
             !port_.setStopBits(s.stopBits == 2 ? QSerialPort::TwoStop : QSerialPort::OneStop) ||
@@ -184,7 +245,8 @@ private:
         // that arrive meanwhile without ever looping for long.
         for (int i = 0; i < 4 && port_.waitForReadyRead(0); ++i) {
         }
-        port_.clearError();  // the final poll reports a time-out; that is no fault here
+        CloseIfLost();
+        if (port_.isOpen()) port_.clearError();  // the final poll reports a time-out: no fault
     }
 
     void Flush(int milliseconds) {
@@ -202,6 +264,7 @@ private:
     LineSettings settings_;
     QString settingsText_ = QStringLiteral("9600,n,8,1");
     int inputLen_ = 0;
+    bool lost_ = false;
 };
 
 }  // namespace

@@ -5,12 +5,18 @@
 #include <functional>
 #include <memory>
 
+#include "platform/link_clock.h"
+
 namespace varnex {
 
 // The serial line as the program uses it: polled, never through events. The surface mirrors
 // the communications control the tool was designed around (port number, a settings text such
 // as "9600,e,8,1", whole-buffer reads), plus WaitForInput so that waits block in the operating
 // system instead of spinning.
+//
+// Input that arrives while the program waits in its event pump wakes the pump (the QVX
+// exchange waits there for its reply). A port whose line goes away (an adapter pulled out, the
+// far end of a pseudo-terminal closed) closes itself: PortOpen() turns false.
 class SerialPort {
 public:
     virtual ~SerialPort() = default;
@@ -42,7 +48,11 @@ public:
     virtual int OutBufferCount() = 0;
 
     // Blocks up to `milliseconds` until at least one unread byte is there; true if there is.
+    // Measured on Clock().
     virtual bool WaitForInput(int milliseconds) = 0;
+
+    // The clock the port's line runs on, and every wait of the link with it.
+    virtual LinkClock& Clock() { return SystemLinkClock(); }
 };
 
 // Maps a COM port number to the operating system's device name.
@@ -63,5 +73,12 @@ struct LineSettings {
     int stopBits = 1;   // 1 or 2
 };
 bool ParseLineSettings(const QString& text, LineSettings* out);
+
+// How long `characters` characters take on the line: start bit, data bits, parity bit, stop
+// bits, at the baud rate. Rounded up to whole microseconds.
+LinkClock::Micros LineMicros(const LineSettings& line, qint64 characters);
+// The same for a settings text; one the line cannot use counts as 9600 baud with 11 bits a
+// character, the longest frame at the default rate.
+LinkClock::Micros LineMicros(const QString& settings, qint64 characters);
 
 }  // namespace varnex

@@ -204,10 +204,13 @@ TEST_F(ModbusLinkTest, StaleInputIsDiscardedBeforeTheRequest) {
 
 TEST_F(ModbusLinkTest, NoReplyLogsAnEmptyRedLineAfterOneSecond) {
     port.open = true;
-    QElapsedTimer clock;
-    clock.start();
     EXPECT_EQ(MbLinkReadHoldingRegisters(fx.link, 1, 0, 1), "CRC_TIMEOUT");
-    EXPECT_GE(clock.elapsed(), 1000);
+    // One second from the moment the request was on the wire: not less, and not more than the
+    // millisecond the port's waits are measured in.
+    ASSERT_EQ(port.onWire.size(), 1);
+    const qint64 waited = port.clock.Now() - port.onWire[0];
+    EXPECT_GE(waited, 1000000);
+    EXPECT_LE(waited, 1001000);
     EXPECT_GT(port.waitCalls, 0);
     ExpectLog("010300000001840A", QByteArray());
     EXPECT_EQ(fx.terminal.entries[1].text, "\r\n");
@@ -392,10 +395,9 @@ TEST_F(ModbusLinkTest, WaitLetsOtherEventsRunUntilTimer1Fires) {
     bool otherEventRan = false;
     QTimer::singleShot(0, [&] { otherEventRan = true; });
     fx.state.DelayElapsed = true;
-    QElapsedTimer clock;
-    clock.start();
+    const qint64 start = port.clock.Now();
     MbLinkWait(fx.link, 5);
-    EXPECT_GE(clock.elapsed(), 5);
+    EXPECT_EQ(port.clock.Now() - start, 5000);  // exactly Timer1's interval
     EXPECT_TRUE(otherEventRan);
     EXPECT_TRUE(fx.state.DelayElapsed);
     EXPECT_FALSE(fx.timer1.isActive());
@@ -417,11 +419,10 @@ TEST_F(ModbusLinkTest, TimeoutTimerRaisesItsFlagOnceAndStops) {
     EXPECT_TRUE(fx.timeOut.isActive());
     EXPECT_TRUE(fx.timeOut.isSingleShot());
     EXPECT_EQ(fx.timeOut.interval(), 20);
-    QElapsedTimer clock;
-    clock.start();
-    while (!fx.state.TimeoutElapsed && clock.elapsed() < 5000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 50);
+    const qint64 start = port.clock.Now();
+    for (int i = 0; i < 100 && !fx.state.TimeoutElapsed; ++i) port.clock.WaitForEvents();
     EXPECT_TRUE(fx.state.TimeoutElapsed);
+    EXPECT_EQ(port.clock.Now() - start, 20000);
     EXPECT_FALSE(fx.timeOut.isActive());
 
     MbLinkStartTimeout(fx.link, 10000);

@@ -121,16 +121,6 @@ TEST(QvxLinkSetAddressDeathTest, AWrongLengthEndsTheProgramWithoutAMessage) {
     }
 }
 
-// A scripted port whose reply can arrive in pieces, one per WaitForInput.
-class ChunkedPort : public FakeSerialPort {
-public:
-    bool WaitForInput(int milliseconds) override {
-        if (!chunks.isEmpty()) rx += chunks.takeFirst();
-        return FakeSerialPort::WaitForInput(milliseconds);
-    }
-    QList<QByteArray> chunks;
-};
-
 class QvxExchangeTest : public ::testing::Test {
 protected:
     QvxExchangeTest() : fx(port) {
@@ -148,7 +138,7 @@ protected:
         EXPECT_FALSE(fx.link.qvxExchangeRunning);
     }
 
-    ChunkedPort port;
+    FakeSerialPort port;
     LinkFixture fx;
     MsgBoxRecorder boxes;
 };
@@ -210,9 +200,17 @@ TEST_F(QvxExchangeTest, ThePayloadRunsFromTheSeventhCharacterToTheFirstAmpersand
 }
 
 TEST_F(QvxExchangeTest, AReplyInPiecesIsCollectedUpToItsLineEnd) {
-    port.replies = {QByteArray("#;0")};
-    port.chunks = {"02 K", "ELTIS&d", "Zx\r", "\n"};
+    // The pieces come 50 ms apart, the last one 199 ms after the request left: in time.
+    port.responder = [&](const QByteArray&) {
+        const qint64 sent = port.OutputDoneAt();
+        port.ArriveAt(sent + 50000, "02 K");
+        port.ArriveAt(sent + 100000, "ELTIS&d");
+        port.ArriveAt(sent + 150000, "Zx\r");
+        port.ArriveAt(sent + 199000, "\n");
+        return QByteArray("#;0");
+    };
     EXPECT_EQ(QvxLinkSendCommand(fx.link, QStringLiteral(":IDNM?")), QStringLiteral("KELTIS"));
+    EXPECT_EQ(port.clock.Now() - port.onWire[0], 199000);  // done when the line end came
     EXPECT_EQ(fx.terminal.entries.last().text, QStringLiteral("#;002 KELTIS&dZx\r\n"));
     ExpectIdle();
 }
@@ -230,10 +228,11 @@ TEST_F(QvxExchangeTest, AReplyWithoutLineEndTimesOutAndIsLoggedAsReceived) {
         SCOPED_TRACE(c.reply);
         fx.terminal.entries.clear();
         port.replies = {QByteArray(c.reply)};
-        QElapsedTimer clock;
-        clock.start();
+        port.onWire.clear();
         EXPECT_EQ(QvxLinkSendCommand(fx.link, QStringLiteral(":IDNM?")), QStringLiteral("#TIMEOUT_ERROR#"));
-        EXPECT_GE(clock.elapsed(), 200);  // the whole time-out was given
+        // The whole time-out from the moment the request was on the wire, and no more.
+        ASSERT_EQ(port.onWire.size(), 1);
+        EXPECT_EQ(port.clock.Now() - port.onWire[0], 200000);
         ASSERT_EQ(fx.terminal.entries.size(), 2);
         EXPECT_EQ(fx.terminal.entries[1].text, QString::fromLatin1(c.reply));
         EXPECT_EQ(fx.terminal.entries[1].colour, QColor(0, 0, 255));

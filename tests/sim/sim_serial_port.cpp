@@ -4,7 +4,21 @@
 
 namespace varnex::sim {
 
-SimSerialPort::SimSerialPort(Device& device) : device_(device), line_(device) {}
+SimSerialPort::SimSerialPort(Device& device) : device_(device), line_(device) {
+    wake_.setSingleShot(true);
+    wake_.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&wake_, &QTimer::timeout, &wake_, [this] { Pump(); });
+}
+
+void SimSerialPort::ArmWake() {
+    const std::optional<WireLine::Time> next = line_.NextEvent();
+    if (!open_ || !next) {
+        wake_.stop();
+        return;
+    }
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(*next - WireLine::Clock::now());
+    wake_.start(static_cast<int>(std::max<qint64>(0, left.count())));
+}
 
 bool SimSerialPort::SetCommPort(int port) {
     if (open_ || port < 1 || port > 16) return false;
@@ -38,10 +52,14 @@ bool SimSerialPort::SetPortOpen(bool open) {
 }
 
 void SimSerialPort::Pump() {
-    if (!open_) return;
+    if (!open_) {
+        wake_.stop();
+        return;
+    }
     const auto now = WireLine::Clock::now();
     line_.Run(now);
     rx_ += line_.TakeArrived(now, parsed_);
+    ArmWake();
 }
 
 void SimSerialPort::Output(const QByteArray& data) {

@@ -14,13 +14,16 @@
 // the 3.5-character silence that ends a Modbus request, and one character time per reply
 // byte, at the baud rate and frame format in use. When the port's settings (baud, parity, data
 // bits) differ from the device's, the device hears only garbage and stays silent. SetInstant
-// (true) drops all line time for tests that only care about bytes.
+// (true) drops all line time for tests that only care about bytes. As a real port wakes the
+// program's event pump when input arrives, this one keeps a timer at the next moment something
+// happens on the line.
 //
 // The device must outlive the port. Not thread-safe: use it from one thread.
 
 #include <QByteArray>
 #include <QList>
 #include <QString>
+#include <QTimer>
 
 #include "platform/serial_port.h"
 #include "sim/device.h"
@@ -60,6 +63,7 @@ public:
 
 private:
     void Pump();
+    void ArmWake();
     bool DeviceHere() const { return attachedPort_ == 0 || attachedPort_ == commPort_; }
 
     Device& device_;
@@ -74,6 +78,7 @@ private:
     QList<int> unavailable_;
     QList<QByteArray> sent_;
     int openCount_ = 0;
+    QTimer wake_;
 };
 
 }  // namespace varnex::sim

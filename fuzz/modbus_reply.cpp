@@ -1,0 +1,112 @@
+// Device reply bytes through the Modbus exchanges: the read and write wrappers and the
+// identity and software readers, with replies that arrive whole, at the line rate or late.
+// Nothing may crash or hang, every exchange logs its two lines and ends within its time, and
+// the results keep their promises.
+//
+// Input: one option byte, then the replies, each a length byte and that many bytes (the
+// readers that make several exchanges take one reply each; missing replies are silence).
+
+#include <cstdlib>
+
+#include "fuzz_link.h"
+#include "fuzz_support.h"
+#include "link/modbus_link.h"
+#include "link/register_access.h"
+
+namespace {
+
+using varnex::LinkClock;
+
+void Check(bool condition) {
+    if (!condition) std::abort();
+}
+
+QList<QByteArray> Replies(const QByteArray& data) {
+    QList<QByteArray> replies;
+    qsizetype at = 0;
+    while (at < data.size()) {
+        const int length = static_cast<quint8>(data[at++]);
+        replies.append(data.mid(at, length));
+        at += length;
+    }
+    return replies;
+}
+
+// Every exchange ends at the latest one second (and the millisecond the waits are measured in)
+// after its request was on the wire, and the silence before a request is bounded too.
+void CheckExchangeTimes(const varnex::test::FakeSerialPort& port, LinkClock::Micros start,
+                        LinkClock::Micros end) {
+    const LinkClock::Micros perExchange = 1000000 + 1000 + 1000000 + 1000 + 100000;
+    Check(end - start <= perExchange * qMax<qsizetype>(1, port.sent.size()));
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    static varnex::fuzz::FuzzLink link;
+    if (size < 1) return 0;
+    link.Reset();
+    const quint8 options = data[0];
+    const QList<QByteArray> replies = Replies(varnex::fuzz::Bytes(data + 1, size - 1));
+    varnex::test::FakeSerialPort& port = link.port;
+    port.replies = replies;
+    port.replyAtLineRate = (options & 0x10) != 0;
+    port.replyDelay = (options & 0x20) ? 999000 : 0;  // just inside the time-out
+    port.driverTakesOutput = (options & 0x40) != 0;
+    varnex::LinkContext& ctx = link.context();
+
+    const LinkClock::Micros start = port.clock.Now();
+    int exchanges = 1;
+    switch (options & 0x0F) {
+        case 0:
+        case 1:
+        case 2: {
+            const qint16 count = static_cast<qint16>(1 + (options & 0x0F) * 4);  // 1, 5, 9
+            const QByteArray result = varnex::MbReadRegisters(ctx, 1000, count);
+            if (!varnex::MbIsResultCode(result) && !replies.isEmpty()) {
+                const QByteArray& reply = replies[0];
+                const int byteCount = static_cast<quint8>(reply[2]);
+                if (byteCount <= 2) {
+                    const int value = result.toInt();
+                    Check(value >= 0 && value <= 65535);
+                } else {
+                    // The data bytes come from the reply, after its three header bytes.
+                    Check(result.size() <= byteCount);
+                    Check(reply.mid(3, result.size()) == result);
+                }
+            }
+            break;
+        }
+        case 3:
+        case 4: {
+            const bool done = varnex::MbWriteRegisters(ctx, (options & 1) ? 3016 : 3005, 1, 2,
+                                                       varnex::MbLinkIntegerToBytes(321));
+            if (options & 1) Check(done);  // baud-rate register: true whatever came back
+            break;
+        }
+        case 5: {
+            const QString text = varnex::MbReadRegisterText(ctx, varnex::IdentityRegister);
+            Check(!text.contains(QChar(0)));
+            Check(!port.PortOpen());  // opens and closes by itself
+            break;
+        }
+        case 6:
+            varnex::MbReadSoftwareRegNr(ctx, varnex::SoftwareRegNrRegister);
+            break;
+        case 7: {
+            const QString text = varnex::MbReadVersionText(ctx, varnex::SoftwareVersionRegister);
+            Check(!text.isEmpty());
+            break;
+        }
+        default: {
+            varnex::MbReadDateText(ctx, varnex::SoftwareDateRegister);
+            exchanges = static_cast<int>(port.sent.size());
+            Check(exchanges >= 1 && exchanges <= 3);
+            break;
+        }
+    }
+    Check(port.sent.size() == exchanges);
+    Check(link.fx.terminal.entries.size() == 2 * exchanges);
+    CheckExchangeTimes(port, start, port.clock.Now());
+    return 0;
+}
