@@ -75,7 +75,8 @@ frmModBus::frmModBus(AppState& state, SerialPort& port)
       ctx_{state, link_, *this, nullptr} {
     setObjectName(QStringLiteral("frmModBus"));
     Timer2.setObjectName(QStringLiteral("Timer2"));
-    WireLinkTimers(Timer1, TimeOut, state_);
+    Timer1.setHandler([this] { Timer1_Timer(); });
+    TimeOut.setHandler([this] { TimeOut_Timer(); });
     connect(&Timer2, &QTimer::timeout, this, [this] { Timer2_Timer(); });
 
     mdiArea = new QMdiArea(this);
@@ -385,6 +386,10 @@ void frmModBus::Toolbar1_ButtonClick(const QString& key) {
         mnuBeenden_Click();
     }
 }
+
+// One-shot timers: inactive by the time they report.
+void frmModBus::Timer1_Timer() { state_.DelayElapsed = true; }
+void frmModBus::TimeOut_Timer() { state_.TimeoutElapsed = true; }
 
 void frmModBus::Timer2_Timer() {
     DockInput in;

@@ -74,6 +74,8 @@ public:
     void mnuTerminal_Click();
     void mnuInfo_Click();
     void Toolbar1_ButtonClick(const QString& key);
+    void Timer1_Timer();   // sets DelayElapsed
+    void TimeOut_Timer();  // sets TimeoutElapsed
     void Timer2_Timer();
 
     // MainWindowAccess.
