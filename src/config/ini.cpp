@@ -25,7 +25,12 @@ QString IniReadString(const AppState& state, const QString& key, const QString& 
     QString path = FileOf(state, filePath);
     if (path.isEmpty()) path = ParameterFileFallbackPath(state.DeviceTypeString);
     if (key.isEmpty() || path.isEmpty()) return QString();
-    QString value = ProfileFile::ReadString(path, section, key, QString());
+    return IniValue(ProfileFileContent::Load(path), key, section);
+}
+
+QString IniValue(const ProfileFileContent& file, const QString& key, const QString& section) {
+    if (key.isEmpty()) return QString();
+    QString value = file.Value(section, key);
     value.truncate(kMaxValueLength);
     value.remove(QChar(u'\0'));
     return value;
@@ -41,6 +46,19 @@ void IniWriteString(const AppState& state, const QString& key, const QString& va
     }
     if (key.isEmpty()) return;
     ProfileFile::WriteString(path, section, key, value);  // a refused write is not reported
+}
+
+bool IniWriteStrings(const QString& filePath, const std::vector<ProfileEntry>& entries) {
+    if (filePath.isEmpty()) {
+        MsgBox(QStringLiteral("Keine gültige Parameter-Datei vorhanden"), vbCritical,
+               QStringLiteral("Fehler"));
+        return false;
+    }
+    std::vector<ProfileEntry> stored;
+    stored.reserve(entries.size());
+    for (const ProfileEntry& entry : entries)
+        if (!entry.key.isEmpty()) stored.push_back(entry);
+    return ProfileFile::WriteStrings(filePath, stored);
 }
 
 QString IniGetCommonAppDataPath() {
@@ -69,6 +87,10 @@ QString IniFilePathFor(const QString& folder) {
 QString ParameterFileFallbackPath(const QString& deviceTypeString) {
     const QString folder = CommonAppDataFolder(nullptr);
     if (folder.isEmpty()) return QString();
+    return folder + QDir::separator() + ParameterFileName(deviceTypeString);
+}
+
+QString ParameterFileName(const QString& deviceTypeString) {
     // The name comes from the device. Anything that could make it a path (separators, a
     // drive or stream colon, control characters) becomes "_"; without separators ".." is an
     // ordinary part of a file name and the ".GPM" suffix keeps the name from being "." or "..".
@@ -77,7 +99,7 @@ QString ParameterFileFallbackPath(const QString& deviceTypeString) {
         if (c == u'/' || c == u'\\' || c == u':' || c.unicode() < 0x20 || c.unicode() == 0x7F)
             c = u'_';
     }
-    return folder + QDir::separator() + name;
+    return name;
 }
 
 }  // namespace varnex

@@ -140,6 +140,38 @@ bool UsableKey(const QString& k) {
 
 const QByteArray kCrLf = QByteArrayLiteral("\r\n");
 
+// Key=Value into the lines: the value replaced in place, or the key added at the end of its
+// section, or the section added at the end of the file.
+void Store(std::vector<Line>& lines, const QString& sectionName, const QString& keyName,
+           const QString& value) {
+    // A line break in the value would start a new line in the file (a forged key or section).
+    QString valueText = UpToNul(value);
+    valueText.replace(u'\r', u' ').replace(u'\n', u' ');
+
+    const Location loc = Find(lines, sectionName, keyName);
+    const QByteArray keyLine = ToWindows1252(keyName) + '=' + ToWindows1252(valueText);
+
+    if (loc.key >= 0) {
+        // Replace the value in place; the key's own spelling up to "=" stays as it was.
+        Line& line = lines[static_cast<std::size_t>(loc.key)];
+        line.text = line.text.left(line.text.indexOf('=') + 1) + ToWindows1252(valueText);
+    } else if (loc.section >= 0) {
+        // After the last non-blank line of the section, so blank lines before the next
+        // section stay where they are.
+        int last = loc.section;
+        for (int i = loc.section + 1; i < loc.sectionEnd; ++i)
+            if (!TrimBlanks(FromWindows1252(lines[static_cast<std::size_t>(i)].text)).isEmpty())
+                last = i;
+        if (lines[static_cast<std::size_t>(last)].eol.isEmpty())
+            lines[static_cast<std::size_t>(last)].eol = kCrLf;
+        lines.insert(lines.begin() + last + 1, Line{keyLine, kCrLf});
+    } else {
+        if (!lines.empty() && lines.back().eol.isEmpty()) lines.back().eol = kCrLf;
+        lines.push_back({'[' + ToWindows1252(sectionName) + ']', kCrLf});
+        lines.push_back({keyLine, kCrLf});
+    }
+}
+
 }  // namespace
 
 QByteArray ToWindows1252(const QString& text) {
@@ -170,27 +202,58 @@ QString FromWindows1252(const QByteArray& bytes) {
     return out;
 }
 
-QString ProfileFile::ReadString(const QString& path, const QString& section, const QString& key,
-                                const QString& defaultValue) {
+ProfileFileContent ProfileFileContent::FromBytes(const QByteArray& bytes) {
+    ProfileFileContent content;
+    for (const Line& line : SplitLines(bytes)) {
+        Parsed p = ParseLine(line.text);
+        if (p.kind == LineKind::Other) continue;
+        content.items_.push_back({p.kind == LineKind::Section, std::move(p.name), std::move(p.value)});
+    }
+    return content;
+}
+
+ProfileFileContent ProfileFileContent::Load(const QString& path) {
+    if (path.isEmpty() || !QFileInfo(path).isFile()) return {};
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return {};
+    return FromBytes(file.readAll());
+}
+
+QString ProfileFileContent::Value(const QString& section, const QString& key,
+                                  const QString& defaultValue) const {
     const QString sectionName = TrimBlanks(UpToNul(section));
     const QString keyName = TrimBlanks(UpToNul(key));
-    if (keyName.isEmpty() || path.isEmpty()) return defaultValue;
-    QFile file(path);
-    if (!QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly)) return defaultValue;
-    const std::vector<Line> lines = SplitLines(file.readAll());
-    const Location loc = Find(lines, sectionName, keyName);
-    if (loc.key < 0) return defaultValue;
-    return ParseLine(lines[loc.key].text).value;
+    if (keyName.isEmpty()) return defaultValue;
+    // Only the first section of the name counts, and in it the first key of the name.
+    bool inSection = false;
+    for (const Item& item : items_) {
+        if (item.isSection) {
+            if (inSection) break;
+            inSection = SameName(item.name, sectionName);
+        } else if (inSection && SameName(item.name, keyName)) {
+            return item.value;
+        }
+    }
+    return defaultValue;
+}
+
+QString ProfileFile::ReadString(const QString& path, const QString& section, const QString& key,
+                                const QString& defaultValue) {
+    if (TrimBlanks(UpToNul(key)).isEmpty() || path.isEmpty()) return defaultValue;
+    return ProfileFileContent::Load(path).Value(section, key, defaultValue);
 }
 
 bool ProfileFile::WriteString(const QString& path, const QString& section, const QString& key,
                               const QString& value) {
-    const QString sectionName = TrimBlanks(UpToNul(section));
-    const QString keyName = TrimBlanks(UpToNul(key));
-    if (path.isEmpty() || !UsableSection(sectionName) || !UsableKey(keyName)) return false;
-    // A line break in the value would start a new line in the file (a forged key or section).
-    QString valueText = UpToNul(value);
-    valueText.replace(u'\r', u' ').replace(u'\n', u' ');
+    return WriteStrings(path, {ProfileEntry{section, key, value}});
+}
+
+bool ProfileFile::WriteStrings(const QString& path, const std::vector<ProfileEntry>& entries) {
+    if (path.isEmpty()) return false;
+    for (const ProfileEntry& entry : entries)
+        if (!UsableSection(TrimBlanks(UpToNul(entry.section))) ||
+            !UsableKey(TrimBlanks(UpToNul(entry.key))))
+            return false;
 
     QByteArray old;
     const QFileInfo info(path);
@@ -204,31 +267,12 @@ bool ProfileFile::WriteString(const QString& path, const QString& section, const
     }
 
     std::vector<Line> lines = SplitLines(old);
-    const Location loc = Find(lines, sectionName, keyName);
-    const QByteArray keyLine = ToWindows1252(keyName) + '=' + ToWindows1252(valueText);
-
-    if (loc.key >= 0) {
-        // Replace the value in place; the key's own spelling up to "=" stays as it was.
-        Line& line = lines[static_cast<std::size_t>(loc.key)];
-        line.text = line.text.left(line.text.indexOf('=') + 1) + ToWindows1252(valueText);
-    } else if (loc.section >= 0) {
-        // After the last non-blank line of the section, so blank lines before the next
-        // section stay where they are.
-        int last = loc.section;
-        for (int i = loc.section + 1; i < loc.sectionEnd; ++i)
-            if (!TrimBlanks(FromWindows1252(lines[static_cast<std::size_t>(i)].text)).isEmpty())
-                last = i;
-        if (lines[static_cast<std::size_t>(last)].eol.isEmpty())
-            lines[static_cast<std::size_t>(last)].eol = kCrLf;
-        lines.insert(lines.begin() + last + 1, Line{keyLine, kCrLf});
-    } else {
-        if (!lines.empty() && lines.back().eol.isEmpty()) lines.back().eol = kCrLf;
-        lines.push_back({'[' + ToWindows1252(sectionName) + ']', kCrLf});
-        lines.push_back({keyLine, kCrLf});
-    }
+    for (const ProfileEntry& entry : entries)
+        Store(lines, TrimBlanks(UpToNul(entry.section)), TrimBlanks(UpToNul(entry.key)),
+              entry.value);
 
     QByteArray data;
-    data.reserve(old.size() + keyLine.size() + 64);
+    data.reserve(old.size() + 64 * static_cast<qsizetype>(entries.size()));
     for (const Line& line : lines) data += line.text + line.eol;
 
     // QSaveFile writes a temporary file beside the target and renames it over the target only

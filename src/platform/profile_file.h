@@ -1,8 +1,38 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 
+#include <vector>
+
 namespace varnex {
+
+// One key to write: Key=Value in Section.
+struct ProfileEntry {
+    QString section;
+    QString key;
+    QString value;
+};
+
+// The keys of one profile file, read once, so a caller that needs many keys sees one state of
+// the file. Lookups follow ProfileFile::ReadString.
+class ProfileFileContent {
+public:
+    static ProfileFileContent FromBytes(const QByteArray& bytes);
+    // An empty content when the file is missing or cannot be read.
+    static ProfileFileContent Load(const QString& path);
+
+    QString Value(const QString& section, const QString& key,
+                  const QString& defaultValue = QString()) const;
+
+private:
+    struct Item {
+        bool isSection = false;
+        QString name;
+        QString value;
+    };
+    std::vector<Item> items_;  // section headers and keys in file order
+};
 
 // Windows-style profile ("ini") files, kept byte-compatible with the files of the original
 // Windows tool: Windows-1252 text, CR LF line ends, "[Section]" and "Key=Value" lines.
@@ -19,6 +49,11 @@ public:
     // Returns false when the file could not be written; the old file is then unchanged.
     static bool WriteString(const QString& path, const QString& section, const QString& key,
                             const QString& value);
+
+    // The same as one WriteString per entry, in order, but the file is replaced once: either
+    // every entry is stored or the old file stays as it was. A name the format cannot hold
+    // fails the whole write.
+    static bool WriteStrings(const QString& path, const std::vector<ProfileEntry>& entries);
 };
 
 // Windows-1252 <-> Unicode. Characters outside the code page become '?'.

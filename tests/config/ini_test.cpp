@@ -101,6 +101,18 @@ TEST_F(IniTest, AnEmptyFilePathOnWritingShowsTheMessageAndWritesNothing) {
     EXPECT_EQ(state_.IniFilePath, iniPath);
 }
 
+TEST_F(IniTest, ManyKeysGoInOneWriteOrNotAtAll) {
+    const QString path = dir_.filePath("p.GPM");
+    EXPECT_TRUE(IniWriteStrings(path, {{"SENTROVA", "NAME", "Dorvan"}, {"X", "", "skipped"},
+                                       {"BUS_ADRESSE", "WERT", "3"}}));
+    EXPECT_EQ(ReadAll(path), QByteArray("[SENTROVA]\r\nNAME=Dorvan\r\n[BUS_ADRESSE]\r\nWERT=3\r\n"));
+    EXPECT_TRUE(boxes_.boxes().isEmpty());
+
+    EXPECT_FALSE(IniWriteStrings(QString(), {{"SENTROVA", "NAME", "Dorvan"}}));
+    EXPECT_EQ(boxes_.boxes(), (QList<test::RecordedBox>{
+                                  {"Keine gültige Parameter-Datei vorhanden", 16, "Fehler"}}));
+}
+
 TEST_F(IniTest, AnEmptyFilePathOnReadingReadsTheDevicesGpmFile) {
     const QString folder = CommonAppDataFolder(nullptr);
     ASSERT_FALSE(folder.isEmpty());

@@ -6,6 +6,8 @@
 #include <QTemporaryDir>
 
 #include <csignal>
+#include <string>
+#include <vector>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -169,6 +171,44 @@ TEST_F(ProfileFileTest, AFileOrFolderWithoutRightsIsLeftAlone) {
     EXPECT_FALSE(ProfileFile::WriteString(path_, "RS485", "COM", "1"));
     QFile::setPermissions(dir_.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     EXPECT_EQ(ReadAll(path_), kFixture);
+}
+
+TEST_F(ProfileFileTest, ManyKeysInOneWriteStoreWhatOneWriteEachWould) {
+    const std::vector<ProfileEntry> entries = {
+        {"rs485", "BAUD", "19200"},   // in place, spelling kept
+        {"PARITÄT", "Neu", "1"},  // end of a section with a comment
+        {"NEU", "A", "x"},            // new section
+        {"neu", "B", ""},             // into the section just added
+        {"RS485", "BAUD", "4800"},    // a later entry wins
+    };
+    QTemporaryDir other;
+    const QString onePerKey = other.filePath("one.ini");
+    WriteAll(onePerKey, kFixture);
+    for (const ProfileEntry& e : entries)
+        ASSERT_TRUE(ProfileFile::WriteString(onePerKey, e.section, e.key, e.value));
+    ASSERT_TRUE(ProfileFile::WriteStrings(path_, entries));
+    EXPECT_EQ(ReadAll(path_), ReadAll(onePerKey));
+
+    // One name the format cannot hold refuses the whole write.
+    const QByteArray before = ReadAll(path_);
+    EXPECT_FALSE(ProfileFile::WriteStrings(path_, {{"RS485", "COM", "7"}, {"S", "A=B", "1"}}));
+    EXPECT_EQ(ReadAll(path_), before);
+}
+
+TEST_F(ProfileFileTest, ContentReadOnceAnswersAsReadString) {
+    const ProfileFileContent content = ProfileFileContent::Load(path_);
+    const char* const lookups[][2] = {
+        {"RS485", "COM"}, {"rs485", "baud"}, {"PARITÄT", "Wert"}, {"PARITÄT", "Preis"},
+        {"Last", "x"},    {"Last", "y"},     {"None", "COM"},          {"RS485", ""},
+    };
+    for (const auto& l : lookups) {
+        SCOPED_TRACE(std::string(l[0]) + "/" + l[1]);
+        EXPECT_EQ(content.Value(QString::fromUtf8(l[0]), l[1], "d"),
+                  ProfileFile::ReadString(path_, QString::fromUtf8(l[0]), l[1], "d"));
+    }
+    EXPECT_EQ(content.Value("RS485", "COM"), "3");
+    EXPECT_EQ(ProfileFileContent::Load(dir_.filePath("missing.ini")).Value("RS485", "COM", "d"), "d");
+    EXPECT_EQ(ProfileFileContent::FromBytes(kFixture).Value("Rs485", "Com"), "3");
 }
 
 TEST(Windows1252, MapsTheCodePage) {
