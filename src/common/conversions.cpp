@@ -3,6 +3,7 @@
 #include <QLocale>
 
 #include <charconv>
+#include <iterator>
 #include <cstdio>
 #include <string>
 
@@ -170,11 +171,45 @@ QString NumberToLocaleText(double value) { return Localised(PlainText(value, 15)
 QString NumberToLocaleText(float value) { return Localised(PlainText(static_cast<double>(value), 7)); }
 QString NumberToLocaleText(qint64 value) { return QString::number(value); }
 
+namespace {
+
+// The words of the runtime the tool was written for, by the user's language; the last entry
+// stands for every other language.
+struct BooleanWords {
+    QLocale::Language language;
+    const char* trueWord;
+    const char* falseWord;
+};
+constexpr BooleanWords kBooleanWords[] = {
+    {QLocale::German, "Wahr", "Falsch"},
+    {QLocale::English, "True", "False"},
+};
+
+}  // namespace
+
 QString BoolToLocaleText(bool value) {
-    // The words of the runtime the tool was written for, by the user's language.
-    if (QLocale().language() == QLocale::German)
-        return value ? QStringLiteral("Wahr") : QStringLiteral("Falsch");
-    return value ? QStringLiteral("True") : QStringLiteral("False");
+    const QLocale::Language language = QLocale().language();
+    const BooleanWords* words = &kBooleanWords[std::size(kBooleanWords) - 1];
+    for (const BooleanWords& w : kBooleanWords)
+        if (w.language == language) words = &w;
+    return QString::fromLatin1(value ? words->trueWord : words->falseWord);
+}
+
+std::optional<bool> TextToBoolean(const QString& text) {
+    const QString trimmed = text.trimmed();
+    // A file written under one language must read back under the other.
+    for (const BooleanWords& w : kBooleanWords) {
+        if (trimmed.compare(QLatin1String(w.trueWord), Qt::CaseInsensitive) == 0) return true;
+        if (trimmed.compare(QLatin1String(w.falseWord), Qt::CaseInsensitive) == 0) return false;
+    }
+    // A number in the user's locale, or written with "." or "," as decimal point.
+    if (const std::optional<double> number = LocaleTextToNumber(trimmed)) return *number != 0;
+    for (const QLocale& locale : {QLocale::c(), QLocale(QLocale::German)}) {
+        bool ok = false;
+        const double number = locale.toDouble(trimmed, &ok);
+        if (ok && std::isfinite(number)) return number != 0;
+    }
+    return std::nullopt;
 }
 
 std::optional<double> LocaleTextToNumber(const QString& text) {

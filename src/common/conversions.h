@@ -36,6 +36,11 @@ QString NumberToLocaleText(qint64 value);
 inline QString NumberToLocaleText(int value) { return NumberToLocaleText(static_cast<qint64>(value)); }
 QString BoolToLocaleText(bool value);
 
+// A text as a boolean: the words BoolToLocaleText writes under any of its languages, in any
+// letter case ("True", "FALSCH", "wahr"), or a number (0 false, any other true), blanks around
+// allowed. Anything else, the empty text included: std::nullopt.
+std::optional<bool> TextToBoolean(const QString& text);
+
 // The whole text (blanks around allowed) as a number of the user's locale, its decimal and
 // group separators accepted. Anything else: std::nullopt.
 std::optional<double> LocaleTextToNumber(const QString& text);

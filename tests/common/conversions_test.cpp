@@ -4,21 +4,16 @@
 
 #include <cmath>
 #include <limits>
+#include <optional>
+#include <string>
 
 #include "common/conversions.h"
+#include "support/locale_scope.h"
 
 namespace varnex {
 namespace {
 
-// Pins the user's locale for one test and restores it afterwards.
-class LocaleScope {
-public:
-    explicit LocaleScope(const char* name) { QLocale::setDefault(QLocale(QString::fromLatin1(name))); }
-    ~LocaleScope() { QLocale::setDefault(saved_); }
-
-private:
-    QLocale saved_;
-};
+using test::LocaleScope;
 
 const char* const kLocales[] = {"de_DE", "en_US"};
 
@@ -143,6 +138,31 @@ TEST(NumberToLocaleText, UsesTheLocalesDecimalSeparatorWithoutTheBlank) {
         EXPECT_EQ(NumberToLocaleText(-2), "-2");
         EXPECT_EQ(BoolToLocaleText(true), "True");
         EXPECT_EQ(BoolToLocaleText(false), "False");
+    }
+}
+
+TEST(TextToBoolean, ReadsTheWordsOfEitherLanguageInAnyCaseAndNumbers) {
+    struct Case {
+        const char* text;
+        std::optional<bool> expected;
+    };
+    const Case cases[] = {
+        {"True", true},     {"False", false},  {"Wahr", true},    {"Falsch", false},
+        {"TRUE", true},     {"falsch", false}, {"wAhR", true},    {" False ", false},
+        {"0", false},       {"1", true},       {"-1", true},      {"0,0", false},
+        {"0.0", false},     {"2,5", true},     {"0.5", true},     {"1e3", true},
+        {"", std::nullopt}, {" ", std::nullopt}, {"Ja", std::nullopt}, {"Tru", std::nullopt},
+        {"True1", std::nullopt}, {"---", std::nullopt}, {"nan", std::nullopt}, {"inf", std::nullopt},
+    };
+    for (const char* locale : kLocales) {
+        LocaleScope scope(locale);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(locale) + " '" + c.text + "'");
+            EXPECT_EQ(TextToBoolean(QString::fromLatin1(c.text)), c.expected);
+        }
+        // What the writer stores reads back on the same system.
+        EXPECT_EQ(TextToBoolean(BoolToLocaleText(true)), true);
+        EXPECT_EQ(TextToBoolean(BoolToLocaleText(false)), false);
     }
 }
 
