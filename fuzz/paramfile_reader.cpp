@@ -1,0 +1,81 @@
+// Parameter-file bytes through the reader: for every key set, either every control of the set
+// is changed or none, and what is set keeps the controls' own rules.
+
+#include <QLocale>
+#include <cstdlib>
+
+#include "config/ini.h"
+#include "fuzz_support.h"
+#include "paramfile/parameter_file.h"
+#include "support/plain_control_state.h"
+
+namespace {
+
+using varnex::ParameterFileKey;
+using varnex::ProfileId;
+using varnex::ValueForm;
+
+void Check(bool condition) {
+    if (!condition) std::abort();
+}
+
+// A window state the file must either replace or leave alone.
+varnex::test::PlainControlState Before(ProfileId profile) {
+    varnex::test::PlainControlState controls;
+    for (const ParameterFileKey& key : varnex::ProfileKeys(profile)) {
+        controls.checks[key.control] = 1;
+        controls.texts[key.control] = QStringLiteral("vorher");
+    }
+    controls.options[QStringLiteral("optBaud9600")] = true;
+    return controls;
+}
+
+void RunProfile(ProfileId profile, const varnex::ProfileFileContent& file) {
+    const varnex::test::PlainControlState before = Before(profile);
+    varnex::test::PlainControlState controls = before;
+    const std::optional<ParameterFileKey> bad = varnex::ApplyParameterFile(profile, file, controls);
+    const std::vector<ParameterFileKey>& keys = varnex::ProfileKeys(profile);
+    if (bad) {
+        Check(controls.sets.empty() && controls.SameStates(before));
+        bool named = false;
+        for (const ParameterFileKey& key : keys) named = named || (key.section == bad->section && key.key == bad->key);
+        Check(named);
+        return;
+    }
+    Check(controls.sets.size() == keys.size());
+    for (const ParameterFileKey& key : keys) {
+        const QString text = varnex::IniValue(file, key.key, key.section);
+        switch (key.form) {
+            case ValueForm::CheckBox: {
+                const int state = controls.CheckState(key.control);
+                Check(state >= 0 && state <= 2);
+                break;
+            }
+            case ValueForm::Text:
+                Check(controls.Text(key.control) == text && text.size() <= 254);
+                break;
+            case ValueForm::Option: {
+                int selected = 0;
+                for (const QString& member : varnex::test::PlainControlState::GroupOf(key.control))
+                    selected += controls.OptionSelected(member) ? 1 : 0;
+                Check(selected <= 1);
+                break;
+            }
+        }
+    }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    const varnex::ProfileFileContent file =
+        varnex::ProfileFileContent::FromBytes(varnex::fuzz::Bytes(data, size));
+    for (const QLocale& locale : {QLocale(QLocale::German, QLocale::Germany),
+                                  QLocale(QLocale::English, QLocale::UnitedStates)}) {
+        QLocale::setDefault(locale);
+        for (const ProfileId profile : {ProfileId::A, ProfileId::B, ProfileId::C, ProfileId::D,
+                                        ProfileId::E, ProfileId::F})
+            RunProfile(profile, file);
+    }
+    return 0;
+}

@@ -1,0 +1,148 @@
+#include "paramfile/parameter_file.h"
+
+#include <variant>
+
+#include "common/conversions.h"
+#include "config/ini.h"
+#include "platform/file_dialog.h"
+#include "platform/msgbox.h"
+
+namespace varnex {
+
+namespace {
+
+const QString kFilter = QStringLiteral("*.GPM");
+const QString kError = QStringLiteral("Fehler");
+const QString kNotice = QStringLiteral("Hinweis");
+
+QString HeaderSection() { return QString::fromLatin1(kHeaderSection); }
+QString HeaderKey() { return QString::fromLatin1(kHeaderKey); }
+
+QString StoredValue(const ParameterFileKey& key, const ControlState& controls) {
+    switch (key.form) {
+        case ValueForm::CheckBox:
+            return QString::number(controls.CheckState(key.control));
+        case ValueForm::Option:
+            return BoolToLocaleText(controls.OptionSelected(key.control));
+        case ValueForm::Text:
+            break;
+    }
+    return controls.Text(key.control);
+}
+
+// What one key gives its control: a check-box state, an option's flag or a text.
+using ControlValue = std::variant<int, bool, QString>;
+
+std::optional<ControlValue> ReadValue(const ParameterFileKey& key, const QString& text) {
+    switch (key.form) {
+        case ValueForm::CheckBox: {
+            const std::optional<qint16> state = RoundToInteger<qint16>(TextToNumber(text));
+            if (!state || *state < 0 || *state > 2) return std::nullopt;
+            return ControlValue(static_cast<int>(*state));
+        }
+        case ValueForm::Option: {
+            const std::optional<bool> selected = TextToBoolean(text);
+            if (!selected) return std::nullopt;
+            return ControlValue(*selected);
+        }
+        case ValueForm::Text:
+            break;
+    }
+    return ControlValue(text);
+}
+
+void SetControl(const ParameterFileKey& key, const ControlValue& value, ControlState& controls) {
+    if (const int* state = std::get_if<int>(&value))
+        controls.SetCheckState(key.control, *state);
+    else if (const bool* selected = std::get_if<bool>(&value))
+        controls.SetOptionSelected(key.control, *selected);
+    else
+        controls.SetText(key.control, std::get<QString>(value));
+}
+
+}  // namespace
+
+std::vector<ProfileEntry> ParameterFileEntries(ProfileId profile, const QString& deviceTypeString,
+                                               const ControlState& controls) {
+    const std::vector<ParameterFileKey>& keys = ProfileKeys(profile);
+    std::vector<ProfileEntry> entries;
+    entries.reserve(keys.size() + 1);
+    entries.push_back({HeaderSection(), HeaderKey(), deviceTypeString});
+    for (const ParameterFileKey& key : keys)
+        entries.push_back({key.section, key.key, StoredValue(key, controls)});
+    return entries;
+}
+
+std::optional<ParameterFileKey> ApplyParameterFile(ProfileId profile, const ProfileFileContent& file,
+                                                   ControlState& controls) {
+    const std::vector<ParameterFileKey>& keys = ProfileKeys(profile);
+    std::vector<ControlValue> values;
+    values.reserve(keys.size());
+    for (const ParameterFileKey& key : keys) {
+        std::optional<ControlValue> value = ReadValue(key, IniValue(file, key.key, key.section));
+        if (!value) return key;
+        values.push_back(std::move(*value));
+    }
+    // Table order: chkZe comes before the controls its click reaction enables or shows, and
+    // within an option group the last key reading true stays selected.
+    for (std::size_t i = 0; i < keys.size(); ++i) SetControl(keys[i], values[i], controls);
+    return std::nullopt;
+}
+
+void SaveParameterFile(const AppState& state, const ControlState& controls) {
+    // The preset comes from the device's text: it must not name a file in another folder.
+    const QString preset = ParameterFileName(state.DeviceTypeString);
+    const QString path =
+        FileDialogSave(QStringLiteral("Parameter in Datei speichern"), preset, kFilter);
+    if (path.isEmpty() || path == preset) return;  // cancelled
+
+    const DeviceTypeProfile* type = DeviceTypeProfileFor(state.DeviceTypeCode);
+    if (!type) {
+        MsgBox(QStringLiteral("Parameter konnten nicht gesichert werden"), vbCritical, kError);
+        return;
+    }
+    if (!type->profile) return;  // code 6 has no key set
+
+    // One write of the whole file: a full disk or a refused folder leaves the old file whole.
+    if (!IniWriteStrings(path, ParameterFileEntries(*type->profile, state.DeviceTypeString, controls))) {
+        MsgBox(QStringLiteral("Parameter konnten nicht gesichert werden"), vbCritical, kError);
+        return;
+    }
+    MsgBox(QStringLiteral("Geräte-Parameter für %1 unter %2 gespeichert.")
+               .arg(QString::fromLatin1(type->model), path),
+           vbInformation, kNotice);
+}
+
+void LoadParameterFile(const AppState& state, ControlState& controls) {
+    const QString path = FileDialogOpen(QStringLiteral("Parameter-Datei öffnen"), kFilter, kFilter);
+    if (path.isEmpty() || path == kFilter) return;  // cancelled: nothing changes, nothing shown
+
+    // Read once, so the header and every key come from one state of the file.
+    const ProfileFileContent file = ProfileFileContent::Load(path);
+    const QString name = IniValue(file, HeaderKey(), HeaderSection());
+    if (name != state.DeviceTypeString) {
+        MsgBox(QStringLiteral("Parameter-Datei (%1) ist nicht für das angeschlossenem Gerät (%2) geeignet")
+                   .arg(name, state.DeviceTypeString),
+               vbCritical, kError);
+        return;
+    }
+
+    const DeviceTypeProfile* type = DeviceTypeProfileFor(state.DeviceTypeCode);
+    if (!type) {
+        MsgBox(QStringLiteral("Parameter konnten nicht eingelesen werden"), vbCritical, kError);
+        return;
+    }
+    if (!type->profile) return;  // code 6 has no key set
+
+    if (const std::optional<ParameterFileKey> bad = ApplyParameterFile(*type->profile, file, controls)) {
+        MsgBox(QStringLiteral("Parameter konnten nicht eingelesen werden: ungültiger Wert für %1 in [%2]")
+                   .arg(bad->key, bad->section),
+               vbCritical, kError);
+        return;
+    }
+    MsgBox(QStringLiteral("Geräte-Parameter für %1 aus Parameter-Datei eingelesen.")
+               .arg(QString::fromLatin1(type->model)),
+           vbInformation, kNotice);
+}
+
+}  // namespace varnex

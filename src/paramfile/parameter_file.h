@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QString>
+
+#include <optional>
+#include <vector>
+
+#include "common/app_state.h"
+#include "paramfile/control_state.h"
+#include "paramfile/profiles.h"
+#include "platform/profile_file.h"
+
+namespace varnex {
+
+// The save button: asks for a file, then stores the header and every key of the device
+// type's profile from the controls in one write, and tells the user how it went.
+void SaveParameterFile(const AppState& state, const ControlState& controls);
+
+// The open button: asks for a file, refuses one saved for another device, then sets every
+// control of the device type's profile from it, or none when a key cannot be read.
+void LoadParameterFile(const AppState& state, ControlState& controls);
+
+// The file's keys for the profile, header first, in the order they are written.
+std::vector<ProfileEntry> ParameterFileEntries(ProfileId profile, const QString& deviceTypeString,
+                                               const ControlState& controls);
+
+// Checks every key of the profile in `file` first; when all can be read, sets every control in
+// key order and returns nothing, otherwise changes no control and returns the key that could
+// not be read. The header is not looked at.
+std::optional<ParameterFileKey> ApplyParameterFile(ProfileId profile, const ProfileFileContent& file,
+                                                   ControlState& controls);
+
+}  // namespace varnex

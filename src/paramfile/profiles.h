@@ -1,0 +1,71 @@
+#pragma once
+
+#include <QString>
+#include <QtGlobal>
+
+#include <array>
+#include <optional>
+#include <vector>
+
+namespace varnex {
+
+// How a key stores its control.
+enum class ValueForm {
+    CheckBox,  // the state as "0", "1" or "2"
+    Option,    // the locale's word for true or false
+    Text,      // the text as it stands
+};
+
+// The key sets of the parameter files, one per group of device types.
+enum class ProfileId { A, B, C, D, E, F };
+
+inline constexpr const char* kHeaderSection = "SENTROVA";
+inline constexpr const char* kHeaderKey = "NAME";
+
+// One key of a row: its name in the file and the control it stores.
+struct RowKey {
+    const char* key;  // UTF-8; umlauts become single bytes in the file
+    const char* control;
+    ValueForm form;
+};
+
+// One row of the key table. The profiles write their rows top to bottom, each row's keys in
+// order. A relay row's keys are the bit keys of the profile (RelayBitKey), for the controls
+// chkR<relay>_Bit_01 to chkR<relay>_Bit_11.
+struct ProfileRow {
+    const char* id;        // "16a"
+    const char* section;   // UTF-8
+    const char* profiles;  // the profiles that write the row, as letters: "ABCEF"
+    std::vector<RowKey> keys;
+    int relay = 0;  // 1 or 2 for the alarm-assignment rows, else 0
+};
+
+const std::vector<ProfileRow>& ProfileRows();
+
+inline constexpr int kRelayBits = 11;
+// The key of alarm bit `bit` (1 to 11) in ALARM_RELAIS1 and ALARM_RELAIS2.
+QString RelayBitKey(ProfileId profile, int bit);
+
+// One key of a profile with its section and control, as the writer and reader walk them.
+struct ParameterFileKey {
+    QString section;
+    QString key;
+    QString control;
+    ValueForm form;
+};
+
+// Every key of the profile after the header, in the order they are written.
+const std::vector<ParameterFileKey>& ProfileKeys(ProfileId profile);
+
+// What a device type code selects: the model word of the messages and the profile. Code 6
+// has neither; nullptr for a code outside 1 to 10.
+struct DeviceTypeProfile {
+    quint8 code;
+    const char* model;  // nullptr for code 6
+    std::optional<ProfileId> profile;
+};
+const DeviceTypeProfile* DeviceTypeProfileFor(quint8 deviceTypeCode);
+
+char ProfileLetter(ProfileId profile);
+
+}  // namespace varnex

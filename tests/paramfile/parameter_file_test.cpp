@@ -1,0 +1,474 @@
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <csignal>
+#include <string>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include "config/ini.h"
+#include "paramfile/parameter_file.h"
+#include "platform/app_data.h"
+#include "support/file_dialog_script.h"
+#include "support/file_util.h"
+#include "support/locale_scope.h"
+#include "support/msgbox_recorder.h"
+#include "support/plain_control_state.h"
+
+namespace varnex {
+namespace {
+
+using test::FileDialogScript;
+using test::PlainControlState;
+using test::ReadAll;
+using test::RecordedBox;
+using test::WriteAll;
+
+constexpr quint8 kCodesWithProfile[] = {1, 2, 3, 4, 5, 7, 8, 9, 10};
+
+// Distinct states for every key of the profile: check boxes cycle through 0, 1 and 2, some
+// options are selected (so some groups end cleared, some with one option), texts differ.
+PlainControlState Filled(ProfileId profile) {
+    PlainControlState controls;
+    int i = 0;
+    for (const ParameterFileKey& key : ProfileKeys(profile)) {
+        switch (key.form) {
+            case ValueForm::CheckBox: controls.SetCheckState(key.control, i % 3); break;
+            case ValueForm::Option: controls.SetOptionSelected(key.control, i % 3 == 0); break;
+            case ValueForm::Text:
+                controls.SetText(key.control, i % 7 == 0   ? QString()
+                                              : i % 5 == 0 ? QStringLiteral("---")
+                                                           : QStringLiteral("Wert ä %1").arg(i));
+                break;
+        }
+        ++i;
+    }
+    controls.sets.clear();
+    controls.clicks.clear();
+    return controls;
+}
+
+class ParameterFileTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(dir_.isValid());
+        path_ = dir_.filePath("saved.GPM");
+        state_.DeviceTypeString = "Dorvan 1";
+        state_.DeviceTypeCode = 1;
+    }
+
+    QStringList Files() const { return QDir(dir_.path()).entryList(QDir::Files | QDir::Hidden); }
+
+    void Save(const ControlState& controls, const QString& path) {
+        dialog_.Choose(path);
+        SaveParameterFile(state_, controls);
+    }
+    void Load(ControlState& controls, const QString& path) {
+        dialog_.Choose(path);
+        LoadParameterFile(state_, controls);
+    }
+
+    static RecordedBox Saved(const char* model, const QString& path) {
+        return {QStringLiteral("Geräte-Parameter für %1 unter %2 gespeichert.").arg(model, path), 64,
+                "Hinweis"};
+    }
+    static RecordedBox Loaded(const char* model) {
+        return {QStringLiteral("Geräte-Parameter für %1 aus Parameter-Datei eingelesen.").arg(model), 64,
+                "Hinweis"};
+    }
+
+    QTemporaryDir dir_;
+    QString path_;
+    AppState state_;
+    test::MsgBoxRecorder boxes_;
+    FileDialogScript dialog_;
+};
+
+TEST_F(ParameterFileTest, EveryProfileReadsBackWhatItSaved) {
+    for (const char* locale : {"en_US", "de_DE"}) {
+        test::LocaleScope scope(locale);
+        for (const quint8 code : kCodesWithProfile) {
+            SCOPED_TRACE(std::string(locale) + " type " + std::to_string(code));
+            const DeviceTypeProfile* type = DeviceTypeProfileFor(code);
+            state_.DeviceTypeCode = code;
+            state_.DeviceTypeString = QStringLiteral("%1 Gerät %2").arg(type->model).arg(code);
+            const QString path = dir_.filePath(QStringLiteral("type%1.GPM").arg(code));
+            const PlainControlState saved = Filled(*type->profile);
+            boxes_.clear();
+            Save(saved, path);
+            PlainControlState loaded;
+            Load(loaded, path);
+            EXPECT_TRUE(loaded.SameStates(saved));
+            EXPECT_EQ(loaded.sets.size(), ProfileKeys(*type->profile).size());
+            EXPECT_EQ(boxes_.boxes(), (QList<RecordedBox>{Saved(type->model, path), Loaded(type->model)}));
+        }
+    }
+    EXPECT_EQ(dialog_.shown().front(),
+              (FileDialogScript::Shown{FileDialogScript::Kind::Save, "Parameter in Datei speichern",
+                                       "Dorvan Gerät 1.GPM", "*.GPM"}));
+    EXPECT_EQ(dialog_.shown()[1], (FileDialogScript::Shown{FileDialogScript::Kind::Open,
+                                                           "Parameter-Datei öffnen", "*.GPM", "*.GPM"}));
+}
+
+// A type-1 file as the Windows tool writes it under an English language setting, by hand:
+// Windows-1252 bytes (0xC4 Ä, 0xD6 Ö, 0xDC Ü), CR LF, sections and keys in table order.
+const QByteArray kDorvanEnglish = QByteArrayLiteral(
+    "[SENTROVA]\r\nNAME=Dorvan 1\r\n"
+    "[NETZANSCHLUSS_UEBERWACHUNG]\r\nWERT=1\r\n"
+    "[START_CAL_TEST]\r\nWERT=0\r\n"
+    "[FEHLERSPEICHER]\r\nWERT=1\r\n"
+    "[STOP_MODUS]\r\nWERT=2\r\n"
+    "[SEBSTTEST_INTERVALL]\r\nOFF=False\r\n1H=False\r\n24H=True\r\n"
+    "[IMPEDANZ_MESSUNG]\r\nWERT=1\r\n"
+    "[FREQUENZ]\r\n50Hz=True\r\n60Hz=False\r\n"
+    "[RELAIS1]\r\nNO=True\r\nNC=False\r\n"
+    "[RELAIS2]\r\nNO=False\r\nNC=True\r\n"
+    "[ALARM_RELAIS1]\r\nGERAETEFEHLER=1\r\nVORALARM_L1/+=0\r\nVORALARM_L2/-=0\r\nALARM_L1/+=1\r\n"
+    "ALARM_L2/-=0\r\nVORALARM_Z=0\r\nALARM_Z=0\r\nALARM_UNTERSPANNUNG=0\r\nALARM_UEBERSPANNUNG=0\r\n"
+    "SELBSTTEST=0\r\nGERAETESTART_MIT_ALARM=0\r\n"
+    "[ALARM_RELAIS2]\r\nGERAETEFEHLER=0\r\nVORALARM_L1/+=0\r\nVORALARM_L2/-=0\r\nALARM_L1/+=0\r\n"
+    "ALARM_L2/-=0\r\nVORALARM_Z=0\r\nALARM_Z=0\r\nALARM_UNTERSPANNUNG=0\r\nALARM_UEBERSPANNUNG=0\r\n"
+    "SELBSTTEST=0\r\nGERAETESTART_MIT_ALARM=1\r\n"
+    "[BUS_ADRESSE]\r\nWERT=3\r\n"
+    "[BAUDRATE]\r\nQVX=False\r\n1200_B=False\r\n2400_B=False\r\n4800_B=False\r\n9600_B=False\r\n"
+    "19200_B=True\r\n38400_B=False\r\n57600_B=False\r\n115200_B=False\r\n"
+    "[PARIT\xC4T]\r\nNO=False\r\nODD=False\r\nEVEN=True\r\n"
+    "[ANSPRECHWERT_RISIO]\r\nVORWARNUNG_ON_OFF=1\r\nVORWARNUNG=200\r\nALARM_ON_OFF=0\r\nALARM=---\r\n"
+    "[ANSPRECHWERTE_IMPEDANZ]\r\nVORWARNUNG=\r\nALARM=100\r\n"
+    "[ANSPRECHWERTE_SPANNUNG]\r\nUNTERSPANNUNG_ON_OFF=0\r\nUNTERSPANNUNG=10\r\n"
+    "\xDC" "BERSPANNUNG_ON_OFF=1\r\n\xDC" "BERSPANNUNG=500\r\n"
+    "[VERZ\xD6GERUNGSZEITEN]\r\nTein=1,5\r\nTan=Gr\xF6\xDF" "e\r\nTab=99\r\n");
+
+// The controls that give kDorvanEnglish.
+PlainControlState DorvanControls() {
+    PlainControlState c;
+    c.checks = {{"chkAnkop", 1},     {"chkMemory", 1},    {"chkStopMod", 2},   {"chkZe", 1},
+                {"chkR1_Bit_01", 1}, {"chkR1_Bit_04", 1}, {"chkR2_Bit_11", 1}, {"chkRWarnung", 1},
+                {"chkUeberSpg", 1}};
+    c.options = {{"optSelfTest24h", true}, {"opt50Hz_1uF", true},  {"optR1no", true},
+                 {"optR2nc", true},        {"optBaud19200", true}, {"optEven", true}};
+    c.texts = {{"txtAdresse", "3"},    {"txtRWarnung", "200"},      {"txtRAlarm", "---"},
+               {"txtZWarnung", ""},    {"txtZAlarm", "100"},        {"txtUnterSpg", "10"},
+               {"txtUeberSpg", "500"}, {"txtTein", "1,5"},          {"txtTan", "Größe"},
+               {"txtTab", "99"}};
+    return c;
+}
+
+QByteArray German(QByteArray bytes) {
+    return bytes.replace("=True\r\n", "=Wahr\r\n").replace("=False\r\n", "=Falsch\r\n");
+}
+
+TEST_F(ParameterFileTest, ATypeOneFileHasTheBytesOfTheWindowsTool) {
+    struct Case {
+        const char* locale;
+        QByteArray bytes;
+    };
+    const Case cases[] = {{"en_US", kDorvanEnglish}, {"de_DE", German(kDorvanEnglish)}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.locale);
+        {
+            test::LocaleScope scope(c.locale);
+            Save(DorvanControls(), path_);
+        }
+        EXPECT_EQ(ReadAll(path_).toStdString(), c.bytes.toStdString());
+        QFile::remove(path_);
+        // Read back under the other language too.
+        for (const char* reader : {"en_US", "de_DE"}) {
+            test::LocaleScope scope(reader);
+            WriteAll(path_, c.bytes);
+            PlainControlState loaded;
+            Load(loaded, path_);
+            EXPECT_TRUE(loaded.SameStates(DorvanControls())) << reader;
+        }
+    }
+}
+
+TEST_F(ParameterFileTest, AFileOfAnotherDeviceIsRefusedAndChangesNothing) {
+    struct Case {
+        const char* device;
+        quint8 code;
+        QByteArray file;  // empty: no file at all
+        const char* shownName;
+    };
+    const Case cases[] = {
+        {"Marnet-T8-1", 9, "[SENTROVA]\r\nNAME=Porvik-T8-1\r\n", "Porvik-T8-1"},
+        {"Dorvan 1", 1, "[SENTROVA]\r\nNAME=dorvan 1\r\n", "dorvan 1"},
+        {"Dorvan 1", 1, "[SENTROVA]\r\nNAME=Dorvan 1 \xC4\r\n", "Dorvan 1 Ä"},
+        {"Dorvan 1", 1, "[OTHER]\r\nNAME=Dorvan 1\r\n", ""},
+        {"Dorvan 1", 1, "", ""},
+        {"Dorvan %1", 1, "[SENTROVA]\r\nNAME=%2\r\n", "%2"},  // no placeholder is filled twice
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.device);
+        QFile::remove(path_);
+        if (!c.file.isEmpty()) WriteAll(path_, c.file);
+        state_.DeviceTypeString = QString::fromUtf8(c.device);
+        state_.DeviceTypeCode = c.code;
+        boxes_.clear();
+        PlainControlState controls = DorvanControls();
+        Load(controls, path_);
+        EXPECT_TRUE(controls.sets.empty());
+        EXPECT_EQ(boxes_.boxes(),
+                  (QList<RecordedBox>{{QStringLiteral("Parameter-Datei (%1) ist nicht für das "
+                                                      "angeschlossenem Gerät (%2) geeignet")
+                                           .arg(QString::fromUtf8(c.shownName), state_.DeviceTypeString),
+                                       16, "Fehler"}}));
+    }
+}
+
+TEST_F(ParameterFileTest, CancellingEitherDialogChangesNothingAndShowsNothing) {
+    // A file of the device's default name where the fallback reader looks, and in the
+    // working folder: neither may be read or written.
+    const QString fallback = ParameterFileFallbackPath(state_.DeviceTypeString);
+    ASSERT_FALSE(fallback.isEmpty());
+    Save(DorvanControls(), fallback);
+    const QByteArray fallbackBytes = ReadAll(fallback);
+    const QString cwd = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(dir_.path()));
+    boxes_.clear();
+
+    dialog_.Cancel();
+    SaveParameterFile(state_, DorvanControls());
+    dialog_.Cancel();
+    PlainControlState controls;
+    LoadParameterFile(state_, controls);
+
+    QDir::setCurrent(cwd);
+    EXPECT_TRUE(controls.sets.empty());
+    EXPECT_TRUE(boxes_.boxes().isEmpty());
+    EXPECT_TRUE(Files().isEmpty());
+    EXPECT_EQ(ReadAll(fallback), fallbackBytes);
+    QFile::remove(fallback);
+}
+
+TEST_F(ParameterFileTest, TheSavePresetCannotNameAnotherFolder) {
+    const char* const devices[][2] = {
+        {"../up/Dorvan:1", ".._up_Dorvan_1.GPM"},
+        {"C:\\x\\y", "C__x_y.GPM"},
+        {"/etc/passwd", "_etc_passwd.GPM"},
+        {"a\r\nb", "a__b.GPM"},
+    };
+    const QString cwd = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(dir_.path()));
+    for (const auto& d : devices) {
+        state_.DeviceTypeString = QString::fromLatin1(d[0]);
+        dialog_.Cancel();
+        SaveParameterFile(state_, DorvanControls());
+        EXPECT_EQ(dialog_.shown().back().preset, QString::fromLatin1(d[1])) << d[0];
+    }
+    QDir::setCurrent(cwd);
+    EXPECT_TRUE(Files().isEmpty());
+    EXPECT_TRUE(boxes_.boxes().isEmpty());
+}
+
+// The entries of a saved type-1 file with one key changed (or left out when `text` is null).
+std::vector<ProfileEntry> WithKey(const char* section, const char* key, const char* text) {
+    std::vector<ProfileEntry> entries;
+    for (ProfileEntry& e : ParameterFileEntries(ProfileId::A, "Dorvan 1", DorvanControls())) {
+        if (e.section == QString::fromUtf8(section) && e.key == QString::fromUtf8(key)) {
+            if (!text) continue;
+            e.value = QString::fromUtf8(text);
+        }
+        entries.push_back(e);
+    }
+    return entries;
+}
+
+TEST_F(ParameterFileTest, AKeyThatCannotBeReadLoadsNothing) {
+    struct Case {
+        const char* section;
+        const char* key;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"SEBSTTEST_INTERVALL", "1H", "vielleicht"},
+        {"BAUDRATE", "QVX", nullptr},  // a missing option key
+        {"BAUDRATE", "QVX", ""},
+        {"PARITÄT", "EVEN", "---"},
+        {"STOP_MODUS", "WERT", "3"},
+        {"STOP_MODUS", "WERT", "-1"},
+        {"STOP_MODUS", "WERT", "2.6"},
+        {"ALARM_RELAIS2", "GERAETESTART_MIT_ALARM", "1e9"},
+        {"ANSPRECHWERT_RISIO", "ALARM_ON_OFF", "40000"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.section) + "/" + c.key + "=" + (c.text ? c.text : "<none>"));
+        ASSERT_TRUE(ProfileFile::WriteStrings(path_, WithKey(c.section, c.key, c.text)));
+        boxes_.clear();
+        PlainControlState controls;
+        Load(controls, path_);
+        EXPECT_TRUE(controls.sets.empty());
+        EXPECT_EQ(boxes_.boxes(),
+                  (QList<RecordedBox>{{QStringLiteral("Parameter konnten nicht eingelesen werden: "
+                                                      "ungültiger Wert für %1 in [%2]")
+                                           .arg(QString::fromUtf8(c.key), QString::fromUtf8(c.section)),
+                                       16, "Fehler"}}));
+        QFile::remove(path_);
+    }
+}
+
+TEST_F(ParameterFileTest, CheckBoxAndTextKeysReadAsSpecified) {
+    struct Case {
+        const char* section;
+        const char* key;
+        const char* text;  // null: key left out
+        const char* control;
+        int state;         // check boxes
+        const char* shown; // text boxes
+    };
+    const Case cases[] = {
+        {"STOP_MODUS", "WERT", "Wahr", "chkStopMod", 0, nullptr},  // a word is 0
+        {"STOP_MODUS", "WERT", "True", "chkStopMod", 0, nullptr},
+        {"STOP_MODUS", "WERT", nullptr, "chkStopMod", 0, nullptr},
+        {"STOP_MODUS", "WERT", "1.5", "chkStopMod", 2, nullptr},  // a half to even
+        {"STOP_MODUS", "WERT", "2.5", "chkStopMod", 2, nullptr},
+        {"STOP_MODUS", "WERT", "0.5", "chkStopMod", 0, nullptr},
+        {"STOP_MODUS", "WERT", " 1 x", "chkStopMod", 1, nullptr},
+        {"BUS_ADRESSE", "WERT", nullptr, "txtAdresse", 0, ""},
+        {"BUS_ADRESSE", "WERT", "abc", "txtAdresse", 0, "abc"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.section) + "=" + (c.text ? c.text : "<none>"));
+        ASSERT_TRUE(ProfileFile::WriteStrings(path_, WithKey(c.section, c.key, c.text)));
+        PlainControlState controls;
+        Load(controls, path_);
+        PlainControlState expected = DorvanControls();
+        if (c.shown)
+            expected.texts[c.control] = QString::fromUtf8(c.shown);
+        else
+            expected.checks[c.control] = c.state;
+        EXPECT_TRUE(controls.SameStates(expected));
+        QFile::remove(path_);
+    }
+}
+
+TEST_F(ParameterFileTest, OptionGroupsAndTheImpedanceSwitchAreSetInTableOrder) {
+    std::vector<ProfileEntry> entries = ParameterFileEntries(ProfileId::A, "Dorvan 1", DorvanControls());
+    for (ProfileEntry& e : entries) {
+        if (e.section == "BAUDRATE" && (e.key == "1200_B" || e.key == "9600_B")) e.value = "wahr";
+        if (e.section == "BAUDRATE" && e.key == "19200_B") e.value = "0";
+        if (e.section == "PARITÄT") e.value = "Falsch";
+        if (e.section == "IMPEDANZ_MESSUNG") e.value = "0";
+    }
+    const ProfileFileContent file = [&] {
+        EXPECT_TRUE(ProfileFile::WriteStrings(path_, entries));
+        return ProfileFileContent::Load(path_);
+    }();
+
+    PlainControlState controls = DorvanControls();  // chkZe ticked, optEven selected
+    EXPECT_FALSE(ApplyParameterFile(ProfileId::A, file, controls).has_value());
+
+    PlainControlState expected = DorvanControls();
+    expected.options.erase("optBaud19200");
+    expected.options["optBaud9600"] = true;  // the later of two true keys
+    expected.options.erase("optEven");       // all false: nothing selected
+    expected.checks["chkZe"] = 0;
+    EXPECT_TRUE(controls.SameStates(expected));
+
+    // chkZe's click reaction has run before the controls it enables or shows are set.
+    EXPECT_EQ(controls.clicks, std::vector<QString>{"chkZe"});
+    const auto at = [&](const char* control) {
+        return std::find(controls.sets.begin(), controls.sets.end(), control) - controls.sets.begin();
+    };
+    for (const char* later : {"opt50Hz_1uF", "opt60Hz_10uF", "chkRWarnung", "chkRAlarm", "txtZWarnung",
+                              "txtZAlarm"})
+        EXPECT_LT(at("chkZe"), at(later)) << later;
+}
+
+TEST_F(ParameterFileTest, SavingIntoAnotherProfilesFileKeepsItsOtherKeysOnce) {
+    state_.DeviceTypeString = "Porvik-T8-1";
+    state_.DeviceTypeCode = 9;
+    Save(Filled(ProfileId::E), path_);
+    state_.DeviceTypeString = "Dorvan 1";
+    state_.DeviceTypeCode = 1;
+    Save(DorvanControls(), path_);
+    Save(DorvanControls(), path_);  // twice: still one copy of each key
+
+    const QByteArray bytes = ReadAll(path_);
+    EXPECT_EQ(bytes.count("[SENTROVA]\r\nNAME=Dorvan 1\r\n"), 1);
+    EXPECT_EQ(bytes.count("\r\nTein=1,5\r\n"), 1);
+    EXPECT_TRUE(bytes.contains("[BATTERIESOLLWERTE]\r\n"));  // left from the first save
+    EXPECT_TRUE(bytes.contains("\r\nTan1="));
+    EXPECT_TRUE(bytes.contains("\r\nTab=99\r\nTan=Gr\xF6\xDF" "e\r\n"));  // a new key at the section's end
+
+    PlainControlState loaded;
+    Load(loaded, path_);
+    EXPECT_TRUE(loaded.SameStates(DorvanControls()));  // the other profile's keys are ignored
+    EXPECT_EQ(boxes_.boxes().back(), Loaded("Dorvan"));
+}
+
+TEST_F(ParameterFileTest, TypeSixDoesNothingAndUnknownTypesSayWhy) {
+    struct Case {
+        quint8 code;
+        QList<RecordedBox> saveBoxes;
+        QList<RecordedBox> loadBoxes;
+    };
+    const QList<RecordedBox> none;
+    const Case cases[] = {
+        {6, none, none},
+        {0, {{"Parameter konnten nicht gesichert werden", 16, "Fehler"}},
+         {{"Parameter konnten nicht eingelesen werden", 16, "Fehler"}}},
+        {11, {{"Parameter konnten nicht gesichert werden", 16, "Fehler"}},
+         {{"Parameter konnten nicht eingelesen werden", 16, "Fehler"}}},
+    };
+    const QString existing = dir_.filePath("existing.GPM");
+    Save(DorvanControls(), existing);  // a matching NAME, so the load reaches the type
+    const QByteArray existingBytes = ReadAll(existing);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(int(c.code));
+        state_.DeviceTypeCode = c.code;
+        boxes_.clear();
+        Save(DorvanControls(), path_);
+        EXPECT_FALSE(QFileInfo::exists(path_));
+        EXPECT_EQ(boxes_.boxes(), c.saveBoxes);
+        boxes_.clear();
+        PlainControlState controls;
+        Load(controls, existing);
+        EXPECT_TRUE(controls.sets.empty());
+        EXPECT_EQ(boxes_.boxes(), c.loadBoxes);
+        EXPECT_EQ(ReadAll(existing), existingBytes);
+    }
+}
+
+TEST_F(ParameterFileTest, AFailedSaveSaysSoAndLeavesTheOldFileWhole) {
+    const QByteArray old = "[SENTROVA]\r\nNAME=old\r\n[BUS_ADRESSE]\r\nWERT=7\r\n";
+    const RecordedBox failed{"Parameter konnten nicht gesichert werden", 16, "Fehler"};
+
+    // A full disk: a file-size limit below the new file's size.
+    WriteAll(path_, old);
+    struct rlimit saved {};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    auto* oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit small = saved;
+    small.rlim_cur = 200;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    Save(DorvanControls(), path_);
+    setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, oldHandler);
+    EXPECT_EQ(boxes_.boxes(), QList<RecordedBox>{failed});
+    EXPECT_EQ(ReadAll(path_), old);
+    EXPECT_EQ(Files(), QStringList{"saved.GPM"});  // no temporary file left behind
+
+    // A folder nobody may create files in, root included.
+    boxes_.clear();
+    Save(DorvanControls(), "/proc/varnex-parameters.GPM");
+    EXPECT_EQ(boxes_.boxes(), QList<RecordedBox>{failed});
+    EXPECT_FALSE(QFileInfo::exists("/proc/varnex-parameters.GPM"));
+
+    // A folder the user may not write to (root ignores the permissions).
+    if (geteuid() != 0) {
+        boxes_.clear();
+        ASSERT_TRUE(QFile::setPermissions(dir_.path(), QFile::ReadOwner | QFile::ExeOwner));
+        Save(DorvanControls(), path_);
+        QFile::setPermissions(dir_.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        EXPECT_EQ(boxes_.boxes(), QList<RecordedBox>{failed});
+        EXPECT_EQ(ReadAll(path_), old);
+    }
+}
+
+}  // namespace
+}  // namespace varnex
