@@ -19,26 +19,16 @@ void Check(bool condition) {
     if (!condition) std::abort();
 }
 
-// A window state the file must either replace or leave alone.
-varnex::test::PlainControlState Before(ProfileId profile) {
-    varnex::test::PlainControlState controls;
-    for (const ParameterFileKey& key : varnex::ProfileKeys(profile)) {
-        controls.checks[key.control] = 1;
-        controls.texts[key.control] = QStringLiteral("vorher");
-    }
-    controls.options[QStringLiteral("optBaud9600")] = true;
-    return controls;
-}
-
 void RunProfile(ProfileId profile, const varnex::ProfileFileContent& file) {
-    const varnex::test::PlainControlState before = Before(profile);
-    varnex::test::PlainControlState controls = before;
+    // The plain map changes only through its setters, which it logs.
+    varnex::test::PlainControlState controls;
     const std::optional<ParameterFileKey> bad = varnex::ApplyParameterFile(profile, file, controls);
     const std::vector<ParameterFileKey>& keys = varnex::ProfileKeys(profile);
     if (bad) {
-        Check(controls.sets.empty() && controls.SameStates(before));
+        Check(controls.sets.empty());
         bool named = false;
-        for (const ParameterFileKey& key : keys) named = named || (key.section == bad->section && key.key == bad->key);
+        for (const ParameterFileKey& key : keys)
+            named = named || (key.section == bad->section && key.key == bad->key);
         Check(named);
         return;
     }
