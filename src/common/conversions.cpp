@@ -204,7 +204,8 @@ std::optional<bool> TextToBoolean(const QString& text) {
     }
     // A number in the user's locale, or written with "." or "," as decimal point.
     if (const std::optional<double> number = LocaleTextToNumber(trimmed)) return *number != 0;
-    for (const QLocale& locale : {QLocale::c(), QLocale(QLocale::German)}) {
+    static const QLocale kOtherLocales[] = {QLocale::c(), QLocale(QLocale::German)};
+    for (const QLocale& locale : kOtherLocales) {
         bool ok = false;
         const double number = locale.toDouble(trimmed, &ok);
         if (ok && std::isfinite(number)) return number != 0;

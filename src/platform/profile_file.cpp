@@ -207,7 +207,7 @@ ProfileFileContent ProfileFileContent::FromBytes(const QByteArray& bytes) {
     for (const Line& line : SplitLines(bytes)) {
         Parsed p = ParseLine(line.text);
         if (p.kind == LineKind::Other) continue;
-        content.items_.push_back({p.kind == LineKind::Section, std::move(p.name), std::move(p.value)});
+        content.items_.push_back({p.kind == LineKind::Section, p.name.toCaseFolded(), std::move(p.value)});
     }
     return content;
 }
@@ -221,16 +221,16 @@ ProfileFileContent ProfileFileContent::Load(const QString& path) {
 
 QString ProfileFileContent::Value(const QString& section, const QString& key,
                                   const QString& defaultValue) const {
-    const QString sectionName = TrimBlanks(UpToNul(section));
-    const QString keyName = TrimBlanks(UpToNul(key));
+    const QString sectionName = TrimBlanks(UpToNul(section)).toCaseFolded();
+    const QString keyName = TrimBlanks(UpToNul(key)).toCaseFolded();
     if (keyName.isEmpty()) return defaultValue;
     // Only the first section of the name counts, and in it the first key of the name.
     bool inSection = false;
     for (const Item& item : items_) {
         if (item.isSection) {
             if (inSection) break;
-            inSection = SameName(item.name, sectionName);
-        } else if (inSection && SameName(item.name, keyName)) {
+            inSection = item.name == sectionName;
+        } else if (inSection && item.name == keyName) {
             return item.value;
         }
     }

@@ -28,7 +28,7 @@ public:
 private:
     struct Item {
         bool isSection = false;
-        QString name;
+        QString name;  // case-folded: names match without regard to case
         QString value;
     };
     std::vector<Item> items_;  // section headers and keys in file order

@@ -43,8 +43,11 @@ public:
     }
 
     // The options of every row that holds `control`, each once.
-    static std::vector<QString> GroupOf(const QString& control) {
-        std::vector<QString> group;
+    static const std::vector<QString>& GroupOf(const QString& control) {
+        static std::map<QString, std::vector<QString>> groups;
+        const auto known = groups.find(control);
+        if (known != groups.end()) return known->second;
+        std::vector<QString>& group = groups[control];
         for (const ProfileRow& row : ProfileRows()) {
             bool inRow = false;
             for (const RowKey& key : row.keys) inRow = inRow || QString::fromUtf8(key.control) == control;
