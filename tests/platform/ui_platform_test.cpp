@@ -21,6 +21,7 @@
 #include "platform/file_dialog.h"
 #include "platform/lamp.h"
 #include "platform/msgbox.h"
+#include "support/file_dialog_script.h"
 #include "support/msgbox_recorder.h"
 
 namespace varnex {
@@ -97,20 +98,6 @@ TEST(MsgBox, AnInstalledHandlerTakesEveryBox) {
     EXPECT_EQ(seen.text, "C");
 }
 
-class ScriptedDialogs : public FileDialogHandler {
-public:
-    QString Open(const QString& title, const QString& preset, const QString& filter) override {
-        calls << "open|" + title + "|" + preset + "|" + filter;
-        return answer;
-    }
-    QString Save(const QString& title, const QString& preset, const QString& filter) override {
-        calls << "save|" + title + "|" + preset + "|" + filter;
-        return answer;
-    }
-    QStringList calls;
-    QString answer;
-};
-
 TEST(FileDialog, CancelReturnsThePresetAndAHandlerTakesOver) {
     // The real dialog, cancelled.
     QTimer::singleShot(0, [] {
@@ -122,14 +109,22 @@ TEST(FileDialog, CancelReturnsThePresetAndAHandlerTakesOver) {
     });
     EXPECT_EQ(FileDialogSave("Speichern", "", "*.GPM"), "");
 
-    ScriptedDialogs script;
-    script.answer = "/tmp/x.GPM";
-    SetFileDialogHandler(&script);
-    EXPECT_EQ(FileDialogOpen("Laden", "a.GPM", "*.GPM"), "/tmp/x.GPM");
-    EXPECT_EQ(FileDialogSave("Speichern", "b.GPM", "*.GPM"), "/tmp/x.GPM");
-    SetFileDialogHandler(nullptr);
-    EXPECT_EQ(script.calls,
-              (QStringList{"open|Laden|a.GPM|*.GPM", "save|Speichern|b.GPM|*.GPM"}));
+    using Shown = test::FileDialogScript::Shown;
+    using Kind = test::FileDialogScript::Kind;
+    {
+        test::FileDialogScript script;
+        script.Choose("/tmp/x.GPM");
+        script.Choose("/tmp/x.GPM");
+        EXPECT_EQ(FileDialogOpen("Laden", "a.GPM", "*.GPM"), "/tmp/x.GPM");
+        EXPECT_EQ(FileDialogSave("Speichern", "b.GPM", "*.GPM"), "/tmp/x.GPM");
+        EXPECT_EQ(script.shown(), (QList<Shown>{{Kind::Open, "Laden", "a.GPM", "*.GPM"},
+                                                {Kind::Save, "Speichern", "b.GPM", "*.GPM"}}));
+    }
+    // The script has gone: the real dialog is back.
+    QTimer::singleShot(0, [] {
+        if (auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget())) d->reject();
+    });
+    EXPECT_EQ(FileDialogOpen("Laden", "c.GPM", "*.GPM"), "c.GPM");
 }
 
 TEST(DoEvents, RunsPendingEvents) {
