@@ -12,14 +12,14 @@
 namespace {
 
 using varnex::ParameterFileKey;
-using varnex::ProfileId;
+using varnex::ParameterFileProfile;
 using varnex::ValueForm;
 
 void Check(bool condition) {
     if (!condition) std::abort();
 }
 
-void RunProfile(ProfileId profile, const varnex::ProfileFileContent& file) {
+void RunProfile(ParameterFileProfile profile, const varnex::ProfileFileContent& file) {
     // The plain map changes only through its setters, which it logs.
     varnex::test::PlainControlState controls;
     const std::optional<ParameterFileKey> bad = varnex::ApplyParameterFile(profile, file, controls);
@@ -63,8 +63,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (const QLocale& locale : {QLocale(QLocale::German, QLocale::Germany),
                                   QLocale(QLocale::English, QLocale::UnitedStates)}) {
         QLocale::setDefault(locale);
-        for (const ProfileId profile : {ProfileId::A, ProfileId::B, ProfileId::C, ProfileId::D,
-                                        ProfileId::E, ProfileId::F})
+        for (const ParameterFileProfile profile :
+             {ParameterFileProfile::A, ParameterFileProfile::B, ParameterFileProfile::C,
+              ParameterFileProfile::D, ParameterFileProfile::E, ParameterFileProfile::F})
             RunProfile(profile, file);
     }
     return 0;

@@ -8,7 +8,7 @@ namespace varnex {
 // option's selected flag, a text box's text, each found by the control's name. The window
 // implements it on its widgets; tests implement it on a plain map.
 class ControlState {
-public:
+  public:
     virtual ~ControlState() = default;
 
     // 0 not ticked, 1 ticked, 2 the third (dimmed) state.

@@ -1,5 +1,7 @@
 #include "paramfile/parameter_file.h"
 
+#include <initializer_list>
+#include <utility>
 #include <variant>
 
 #include "common/conversions.h"
@@ -15,8 +17,31 @@ const QString kFilter = QStringLiteral("*.GPM");
 const QString kError = QStringLiteral("Fehler");
 const QString kNotice = QStringLiteral("Hinweis");
 
-QString HeaderSection() { return QString::fromLatin1(kHeaderSection); }
-QString HeaderKey() { return QString::fromLatin1(kHeaderKey); }
+// The message with each placeholder replaced by its value in one pass, so a value (a file's
+// NAME, a path) is never itself searched for placeholders.
+QString FillIn(const QString& text, std::initializer_list<std::pair<QString, QString>> values) {
+    QString out;
+    for (qsizetype i = 0; i < text.size();) {
+        bool replaced = false;
+        for (const auto& [placeholder, value] : values) {
+            if (QStringView(text).sliced(i).startsWith(placeholder)) {
+                out += value;
+                i += placeholder.size();
+                replaced = true;
+                break;
+            }
+        }
+        if (!replaced) out += text[i++];
+    }
+    return out;
+}
+
+QString HeaderSection() {
+    return QString::fromLatin1(kHeaderSection);
+}
+QString HeaderKey() {
+    return QString::fromLatin1(kHeaderKey);
+}
 
 QString StoredValue(const ParameterFileKey& key, const ControlState& controls) {
     switch (key.form) {
@@ -62,7 +87,8 @@ void SetControl(const ParameterFileKey& key, const ControlValue& value, ControlS
 
 }  // namespace
 
-std::vector<ProfileEntry> ParameterFileEntries(ProfileId profile, const QString& deviceTypeString,
+std::vector<ProfileEntry> ParameterFileEntries(ParameterFileProfile profile,
+                                               const QString& deviceTypeString,
                                                const ControlState& controls) {
     const std::vector<ParameterFileKey>& keys = ProfileKeys(profile);
     std::vector<ProfileEntry> entries;
@@ -73,7 +99,8 @@ std::vector<ProfileEntry> ParameterFileEntries(ProfileId profile, const QString&
     return entries;
 }
 
-std::optional<ParameterFileKey> ApplyParameterFile(ProfileId profile, const ProfileFileContent& file,
+std::optional<ParameterFileKey> ApplyParameterFile(ParameterFileProfile profile,
+                                                   const ProfileFileContent& file,
                                                    ControlState& controls) {
     const std::vector<ParameterFileKey>& keys = ProfileKeys(profile);
     std::vector<ControlValue> values;
@@ -104,12 +131,14 @@ void SaveParameterFile(const AppState& state, const ControlState& controls) {
     if (!type->profile) return;  // code 6 has no key set
 
     // One write of the whole file: a full disk or a refused folder leaves the old file whole.
-    if (!IniWriteStrings(path, ParameterFileEntries(*type->profile, state.DeviceTypeString, controls))) {
+    if (!IniWriteStrings(path,
+                         ParameterFileEntries(*type->profile, state.DeviceTypeString, controls))) {
         MsgBox(QStringLiteral("Parameter konnten nicht gesichert werden"), vbCritical, kError);
         return;
     }
-    MsgBox(QStringLiteral("Geräte-Parameter für %1 unter %2 gespeichert.")
-               .arg(QString::fromLatin1(type->model), path),
+    MsgBox(FillIn(QStringLiteral("Geräte-Parameter für <model> unter <path> gespeichert."),
+                  {{QStringLiteral("<model>"), QString::fromLatin1(type->model)},
+                   {QStringLiteral("<path>"), path}}),
            vbInformation, kNotice);
 }
 
@@ -121,8 +150,10 @@ void LoadParameterFile(const AppState& state, ControlState& controls) {
     const ProfileFileContent file = ProfileFileContent::Load(path);
     const QString name = IniValue(file, HeaderKey(), HeaderSection());
     if (name != state.DeviceTypeString) {
-        MsgBox(QStringLiteral("Parameter-Datei (%1) ist nicht für das angeschlossenem Gerät (%2) geeignet")
-                   .arg(name, state.DeviceTypeString),
+        MsgBox(FillIn(QStringLiteral("Parameter-Datei (<NAME>) ist nicht für das angeschlossenem "
+                                     "Gerät (<DeviceTypeString>) geeignet"),
+                      {{QStringLiteral("<NAME>"), name},
+                       {QStringLiteral("<DeviceTypeString>"), state.DeviceTypeString}}),
                vbCritical, kError);
         return;
     }
@@ -134,14 +165,17 @@ void LoadParameterFile(const AppState& state, ControlState& controls) {
     }
     if (!type->profile) return;  // code 6 has no key set
 
-    if (const std::optional<ParameterFileKey> bad = ApplyParameterFile(*type->profile, file, controls)) {
-        MsgBox(QStringLiteral("Parameter konnten nicht eingelesen werden: ungültiger Wert für %1 in [%2]")
-                   .arg(bad->key, bad->section),
+    if (const std::optional<ParameterFileKey> bad =
+            ApplyParameterFile(*type->profile, file, controls)) {
+        MsgBox(FillIn(QStringLiteral("Parameter konnten nicht eingelesen werden: ungültiger Wert "
+                                     "für <key> in [<section>]"),
+                      {{QStringLiteral("<key>"), bad->key},
+                       {QStringLiteral("<section>"), bad->section}}),
                vbCritical, kError);
         return;
     }
-    MsgBox(QStringLiteral("Geräte-Parameter für %1 aus Parameter-Datei eingelesen.")
-               .arg(QString::fromLatin1(type->model)),
+    MsgBox(FillIn(QStringLiteral("Geräte-Parameter für <model> aus Parameter-Datei eingelesen."),
+                  {{QStringLiteral("<model>"), QString::fromLatin1(type->model)}}),
            vbInformation, kNotice);
 }
 

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QString>
-
 #include <optional>
 #include <vector>
 
@@ -21,13 +20,15 @@ void SaveParameterFile(const AppState& state, const ControlState& controls);
 void LoadParameterFile(const AppState& state, ControlState& controls);
 
 // The file's keys for the profile, header first, in the order they are written.
-std::vector<ProfileEntry> ParameterFileEntries(ProfileId profile, const QString& deviceTypeString,
+std::vector<ProfileEntry> ParameterFileEntries(ParameterFileProfile profile,
+                                               const QString& deviceTypeString,
                                                const ControlState& controls);
 
 // Checks every key of the profile in `file` first; when all can be read, sets every control in
 // key order and returns nothing, otherwise changes no control and returns the key that could
 // not be read. The header is not looked at.
-std::optional<ParameterFileKey> ApplyParameterFile(ProfileId profile, const ProfileFileContent& file,
+std::optional<ParameterFileKey> ApplyParameterFile(ParameterFileProfile profile,
+                                                   const ProfileFileContent& file,
                                                    ControlState& controls);
 
 }  // namespace varnex

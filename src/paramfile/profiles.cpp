@@ -15,11 +15,15 @@ const std::vector<ProfileRow> kRows = {
     {"2", "START_CAL_TEST", "ABDEF", {{"WERT", "chkCalTest", C}}},
     {"3", "FEHLERSPEICHER", "ABCDEF", {{"WERT", "chkMemory", C}}},
     {"4", "STOP_MODUS", "ABCDEF", {{"WERT", "chkStopMod", C}}},
-    {"5", "SEBSTTEST_INTERVALL", "ABCDEF",
+    {"5",
+     "SEBSTTEST_INTERVALL",
+     "ABCDEF",
      {{"OFF", "optSelfTestOff", O}, {"1H", "optSelfTest1h", O}, {"24H", "optSelfTest24h", O}}},
     {"6", "IMPEDANZ_MESSUNG", "A", {{"WERT", "chkZe", C}}},
     {"7", "FREQUENZ", "A", {{"50Hz", "opt50Hz_1uF", O}, {"60Hz", "opt60Hz_10uF", O}}},
-    {"8", "KAPAZITÄT", "D",
+    {"8",
+     "KAPAZITÄT",
+     "D",
      {{"1uF", "opt50Hz_1uF", O},
       {"10uF", "opt60Hz_10uF", O},
       {"20uF", "opt20uF", O},
@@ -31,7 +35,9 @@ const std::vector<ProfileRow> kRows = {
     {"11", "ALARM_RELAIS1", "ABCDEF", {}, 1},
     {"12", "ALARM_RELAIS2", "ABCDEF", {}, 2},
     {"13", "BUS_ADRESSE", "ABCDEF", {{"WERT", "txtAdresse", T}}},
-    {"14", "BAUDRATE", "ABCDEF",
+    {"14",
+     "BAUDRATE",
+     "ABCDEF",
      {{"QVX", "optBaud0", O},
       {"1200_B", "optBaud1200", O},
       {"2400_B", "optBaud2400", O},
@@ -42,28 +48,45 @@ const std::vector<ProfileRow> kRows = {
       {"57600_B", "optBaud57600", O},
       {"115200_B", "optBaud115200", O}}},
     {"15", "PARITÄT", "ABCDEF", {{"NO", "optNo", O}, {"ODD", "optOdd", O}, {"EVEN", "optEven", O}}},
-    {"16a", "ANSPRECHWERT_RISIO", "A",
+    {"16a",
+     "ANSPRECHWERT_RISIO",
+     "A",
      {{"VORWARNUNG_ON_OFF", "chkRWarnung", C},
       {"VORWARNUNG", "txtRWarnung", T},
       {"ALARM_ON_OFF", "chkRAlarm", C},
       {"ALARM", "txtRAlarm", T}}},
-    {"16b", "ANSPRECHWERT_RISIO", "BCDEF",
+    {"16b",
+     "ANSPRECHWERT_RISIO",
+     "BCDEF",
      {{"VORWARNUNG", "txtRWarnung", T}, {"ALARM", "txtRAlarm", T}}},
-    {"17", "ANSPRECHWERTE_IMPEDANZ", "A",
+    {"17",
+     "ANSPRECHWERTE_IMPEDANZ",
+     "A",
      {{"VORWARNUNG", "txtZWarnung", T}, {"ALARM", "txtZAlarm", T}}},
     {"18", "GEN_MODUS", "F", {{"GEN", "optGENmode", O}, {"DC", "optDCmode", O}}},
-    {"19", "ANSPRECHWERTE_SPANNUNG", "ABCDF",
+    {"19",
+     "ANSPRECHWERTE_SPANNUNG",
+     "ABCDF",
      {{"UNTERSPANNUNG_ON_OFF", "chkUnterspg", C},
       {"UNTERSPANNUNG", "txtUnterSpg", T},
       {"ÜBERSPANNUNG_ON_OFF", "chkUeberSpg", C},
       {"ÜBERSPANNUNG", "txtUeberSpg", T}}},
-    {"20a", "VERZÖGERUNGSZEITEN", "ABCDF",
+    {"20a",
+     "VERZÖGERUNGSZEITEN",
+     "ABCDF",
      {{"Tein", "txtTein", T}, {"Tan", "txtTan", T}, {"Tab", "txtTab", T}}},
-    {"20b", "VERZÖGERUNGSZEITEN", "E",
-     {{"Tein", "txtTein", T}, {"Tan1", "txtTan1", T}, {"Tan2", "txtTan2", T}, {"Tab", "txtTab", T}}},
+    {"20b",
+     "VERZÖGERUNGSZEITEN",
+     "E",
+     {{"Tein", "txtTein", T},
+      {"Tan1", "txtTan1", T},
+      {"Tan2", "txtTan2", T},
+      {"Tab", "txtTab", T}}},
     {"21", "BATTERIESOLLWERTE", "E", {{"UBattH", "txtBattH", T}, {"UBattL", "txtBattL", T}}},
     {"22", "CROSSFAULTWERTE", "E", {{"UCrossH", "txtCrossH", T}, {"UCrossL", "txtCrossL", T}}},
-    {"23", "MESSPULS_DAUER", "E",
+    {"23",
+     "MESSPULS_DAUER",
+     "E",
      {{"AUTO_08s", "optAuto_08s", O},
       {"AUTO_2s", "optAuto_2s", O},
       {"08s", "opt_08s", O},
@@ -96,13 +119,14 @@ const RelayBitColumn kRelayBitColumns[] = {
 };
 
 const DeviceTypeProfile kDeviceTypes[] = {
-    {1, "Dorvan", ProfileId::A},  {2, "Keltis", ProfileId::A}, {3, "Fenrow", ProfileId::B},
-    {4, "Galdon", ProfileId::B},  {5, "Keltor", ProfileId::C}, {6, nullptr, std::nullopt},
-    {7, "Jorrin", ProfileId::B},  {8, "Lusker", ProfileId::D}, {9, "Porvik", ProfileId::E},
-    {10, "Rastel", ProfileId::F},
+    {1, "Dorvan", ParameterFileProfile::A}, {2, "Keltis", ParameterFileProfile::A},
+    {3, "Fenrow", ParameterFileProfile::B}, {4, "Galdon", ParameterFileProfile::B},
+    {5, "Keltor", ParameterFileProfile::C}, {6, nullptr, std::nullopt},
+    {7, "Jorrin", ParameterFileProfile::B}, {8, "Lusker", ParameterFileProfile::D},
+    {9, "Porvik", ParameterFileProfile::E}, {10, "Rastel", ParameterFileProfile::F},
 };
 
-bool Marks(const char* profiles, ProfileId profile) {
+bool Marks(const char* profiles, ParameterFileProfile profile) {
     return std::strchr(profiles, ProfileLetter(profile)) != nullptr;
 }
 
@@ -110,7 +134,7 @@ QString RelayBitControl(int relay, int bit) {
     return QStringLiteral("chkR%1_Bit_%2").arg(relay).arg(bit, 2, 10, QLatin1Char('0'));
 }
 
-std::vector<ParameterFileKey> BuildKeys(ProfileId profile) {
+std::vector<ParameterFileKey> BuildKeys(ParameterFileProfile profile) {
     std::vector<ParameterFileKey> keys;
     for (const ProfileRow& row : kRows) {
         if (!Marks(row.profiles, profile)) continue;
@@ -122,18 +146,23 @@ std::vector<ParameterFileKey> BuildKeys(ProfileId profile) {
             continue;
         }
         for (const RowKey& k : row.keys)
-            keys.push_back({section, QString::fromUtf8(k.key), QString::fromUtf8(k.control), k.form});
+            keys.push_back(
+                {section, QString::fromUtf8(k.key), QString::fromUtf8(k.control), k.form});
     }
     return keys;
 }
 
 }  // namespace
 
-const std::vector<ProfileRow>& ProfileRows() { return kRows; }
+const std::vector<ProfileRow>& ProfileRows() {
+    return kRows;
+}
 
-char ProfileLetter(ProfileId profile) { return static_cast<char>('A' + static_cast<int>(profile)); }
+char ProfileLetter(ParameterFileProfile profile) {
+    return static_cast<char>('A' + static_cast<int>(profile));
+}
 
-QString RelayBitKey(ProfileId profile, int bit) {
+QString RelayBitKey(ParameterFileProfile profile, int bit) {
     if (bit < 1 || bit > kRelayBits) return QString();
     for (const RelayBitColumn& column : kRelayBitColumns)
         if (Marks(column.profiles, profile))
@@ -141,10 +170,11 @@ QString RelayBitKey(ProfileId profile, int bit) {
     return QString();
 }
 
-const std::vector<ParameterFileKey>& ProfileKeys(ProfileId profile) {
+const std::vector<ParameterFileKey>& ProfileKeys(ParameterFileProfile profile) {
     static const std::array<std::vector<ParameterFileKey>, 6> keys = {
-        BuildKeys(ProfileId::A), BuildKeys(ProfileId::B), BuildKeys(ProfileId::C),
-        BuildKeys(ProfileId::D), BuildKeys(ProfileId::E), BuildKeys(ProfileId::F),
+        BuildKeys(ParameterFileProfile::A), BuildKeys(ParameterFileProfile::B),
+        BuildKeys(ParameterFileProfile::C), BuildKeys(ParameterFileProfile::D),
+        BuildKeys(ParameterFileProfile::E), BuildKeys(ParameterFileProfile::F),
     };
     return keys[static_cast<std::size_t>(profile)];
 }

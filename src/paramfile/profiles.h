@@ -2,7 +2,6 @@
 
 #include <QString>
 #include <QtGlobal>
-
 #include <array>
 #include <optional>
 #include <vector>
@@ -16,8 +15,9 @@ enum class ValueForm {
     Text,      // the text as it stands
 };
 
-// The key sets of the parameter files, one per group of device types.
-enum class ProfileId { A, B, C, D, E, F };
+// The key sets of a ParameterFile (the profile file the parameter window saves and loads),
+// one per group of device types.
+enum class ParameterFileProfile { A, B, C, D, E, F };
 
 inline constexpr const char* kHeaderSection = "SENTROVA";
 inline constexpr const char* kHeaderKey = "NAME";
@@ -31,7 +31,7 @@ struct RowKey {
 
 // One row of the key table. The profiles write their rows top to bottom, each row's keys in
 // order. A relay row's keys are the bit keys of the profile (RelayBitKey), for the controls
-// chkR<relay>_Bit_01 to chkR<relay>_Bit_11.
+// chkR1_Bit_01 to chkR1_Bit_11 of relay 1 and chkR2_Bit_01 to chkR2_Bit_11 of relay 2.
 struct ProfileRow {
     const char* id;        // "16a"
     const char* section;   // UTF-8
@@ -44,7 +44,7 @@ const std::vector<ProfileRow>& ProfileRows();
 
 inline constexpr int kRelayBits = 11;
 // The key of alarm bit `bit` (1 to 11) in ALARM_RELAIS1 and ALARM_RELAIS2.
-QString RelayBitKey(ProfileId profile, int bit);
+QString RelayBitKey(ParameterFileProfile profile, int bit);
 
 // One key of a profile with its section and control, as the writer and reader walk them.
 struct ParameterFileKey {
@@ -55,17 +55,17 @@ struct ParameterFileKey {
 };
 
 // Every key of the profile after the header, in the order they are written.
-const std::vector<ParameterFileKey>& ProfileKeys(ProfileId profile);
+const std::vector<ParameterFileKey>& ProfileKeys(ParameterFileProfile profile);
 
 // What a device type code selects: the model word of the messages and the profile. Code 6
 // has neither; nullptr for a code outside 1 to 10.
 struct DeviceTypeProfile {
     quint8 code;
     const char* model;  // nullptr for code 6
-    std::optional<ProfileId> profile;
+    std::optional<ParameterFileProfile> profile;
 };
 const DeviceTypeProfile* DeviceTypeProfileFor(quint8 deviceTypeCode);
 
-char ProfileLetter(ProfileId profile);
+char ProfileLetter(ParameterFileProfile profile);
 
 }  // namespace varnex

@@ -1,17 +1,17 @@
+#include "paramfile/parameter_file.h"
+
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
-
 #include <csignal>
 #include <string>
-#include <sys/resource.h>
-#include <unistd.h>
 
 #include "config/ini.h"
-#include "paramfile/parameter_file.h"
 #include "platform/app_data.h"
 #include "support/file_dialog_script.h"
 #include "support/file_util.h"
@@ -32,13 +32,17 @@ constexpr quint8 kCodesWithProfile[] = {1, 2, 3, 4, 5, 7, 8, 9, 10};
 
 // Distinct states for every key of the profile: check boxes cycle through 0, 1 and 2, some
 // options are selected (so some groups end cleared, some with one option), texts differ.
-PlainControlState Filled(ProfileId profile) {
+PlainControlState Filled(ParameterFileProfile profile) {
     PlainControlState controls;
     int i = 0;
     for (const ParameterFileKey& key : ProfileKeys(profile)) {
         switch (key.form) {
-            case ValueForm::CheckBox: controls.SetCheckState(key.control, i % 3); break;
-            case ValueForm::Option: controls.SetOptionSelected(key.control, i % 3 == 0); break;
+            case ValueForm::CheckBox:
+                controls.SetCheckState(key.control, i % 3);
+                break;
+            case ValueForm::Option:
+                controls.SetOptionSelected(key.control, i % 3 == 0);
+                break;
             case ValueForm::Text:
                 controls.SetText(key.control, i % 7 == 0   ? QString()
                                               : i % 5 == 0 ? QStringLiteral("---")
@@ -53,7 +57,7 @@ PlainControlState Filled(ProfileId profile) {
 }
 
 class ParameterFileTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         ASSERT_TRUE(dir_.isValid());
         path_ = dir_.filePath("saved.GPM");
@@ -73,12 +77,13 @@ protected:
     }
 
     static RecordedBox Saved(const char* model, const QString& path) {
-        return {QStringLiteral("Geräte-Parameter für %1 unter %2 gespeichert.").arg(model, path), 64,
-                "Hinweis"};
+        return {QStringLiteral("Geräte-Parameter für %1 unter %2 gespeichert.").arg(model, path),
+                64, "Hinweis"};
     }
     static RecordedBox Loaded(const char* model) {
-        return {QStringLiteral("Geräte-Parameter für %1 aus Parameter-Datei eingelesen.").arg(model), 64,
-                "Hinweis"};
+        return {
+            QStringLiteral("Geräte-Parameter für %1 aus Parameter-Datei eingelesen.").arg(model),
+            64, "Hinweis"};
     }
 
     QTemporaryDir dir_;
@@ -104,14 +109,16 @@ TEST_F(ParameterFileTest, EveryProfileReadsBackWhatItSaved) {
             Load(loaded, path);
             EXPECT_TRUE(loaded.SameStates(saved));
             EXPECT_EQ(loaded.sets.size(), ProfileKeys(*type->profile).size());
-            EXPECT_EQ(boxes_.boxes(), (QList<RecordedBox>{Saved(type->model, path), Loaded(type->model)}));
+            EXPECT_EQ(boxes_.boxes(),
+                      (QList<RecordedBox>{Saved(type->model, path), Loaded(type->model)}));
         }
     }
     EXPECT_EQ(dialog_.shown().front(),
               (FileDialogScript::Shown{FileDialogScript::Kind::Save, "Parameter in Datei speichern",
                                        "Dorvan Gerät 1.GPM", "*.GPM"}));
-    EXPECT_EQ(dialog_.shown()[1], (FileDialogScript::Shown{FileDialogScript::Kind::Open,
-                                                           "Parameter-Datei öffnen", "*.GPM", "*.GPM"}));
+    EXPECT_EQ(dialog_.shown()[1],
+              (FileDialogScript::Shown{FileDialogScript::Kind::Open, "Parameter-Datei öffnen",
+                                       "*.GPM", "*.GPM"}));
 }
 
 // A type-1 file as the Windows tool writes it under an English language setting, by hand:
@@ -128,32 +135,38 @@ const QByteArray kDorvanEnglish = QByteArrayLiteral(
     "[RELAIS1]\r\nNO=True\r\nNC=False\r\n"
     "[RELAIS2]\r\nNO=False\r\nNC=True\r\n"
     "[ALARM_RELAIS1]\r\nGERAETEFEHLER=1\r\nVORALARM_L1/+=0\r\nVORALARM_L2/-=0\r\nALARM_L1/+=1\r\n"
-    "ALARM_L2/-=0\r\nVORALARM_Z=0\r\nALARM_Z=0\r\nALARM_UNTERSPANNUNG=0\r\nALARM_UEBERSPANNUNG=0\r\n"
+    "ALARM_L2/"
+    "-=0\r\nVORALARM_Z=0\r\nALARM_Z=0\r\nALARM_UNTERSPANNUNG=0\r\nALARM_UEBERSPANNUNG=0\r\n"
     "SELBSTTEST=0\r\nGERAETESTART_MIT_ALARM=0\r\n"
     "[ALARM_RELAIS2]\r\nGERAETEFEHLER=0\r\nVORALARM_L1/+=0\r\nVORALARM_L2/-=0\r\nALARM_L1/+=0\r\n"
-    "ALARM_L2/-=0\r\nVORALARM_Z=0\r\nALARM_Z=0\r\nALARM_UNTERSPANNUNG=0\r\nALARM_UEBERSPANNUNG=0\r\n"
+    "ALARM_L2/"
+    "-=0\r\nVORALARM_Z=0\r\nALARM_Z=0\r\nALARM_UNTERSPANNUNG=0\r\nALARM_UEBERSPANNUNG=0\r\n"
     "SELBSTTEST=0\r\nGERAETESTART_MIT_ALARM=1\r\n"
     "[BUS_ADRESSE]\r\nWERT=3\r\n"
     "[BAUDRATE]\r\nQVX=False\r\n1200_B=False\r\n2400_B=False\r\n4800_B=False\r\n9600_B=False\r\n"
     "19200_B=True\r\n38400_B=False\r\n57600_B=False\r\n115200_B=False\r\n"
     "[PARIT\xC4T]\r\nNO=False\r\nODD=False\r\nEVEN=True\r\n"
-    "[ANSPRECHWERT_RISIO]\r\nVORWARNUNG_ON_OFF=1\r\nVORWARNUNG=200\r\nALARM_ON_OFF=0\r\nALARM=---\r\n"
+    "[ANSPRECHWERT_RISIO]\r\nVORWARNUNG_ON_OFF=1\r\nVORWARNUNG=200\r\nALARM_ON_OFF=0\r\nALARM=---"
+    "\r\n"
     "[ANSPRECHWERTE_IMPEDANZ]\r\nVORWARNUNG=\r\nALARM=100\r\n"
     "[ANSPRECHWERTE_SPANNUNG]\r\nUNTERSPANNUNG_ON_OFF=0\r\nUNTERSPANNUNG=10\r\n"
-    "\xDC" "BERSPANNUNG_ON_OFF=1\r\n\xDC" "BERSPANNUNG=500\r\n"
-    "[VERZ\xD6GERUNGSZEITEN]\r\nTein=1,5\r\nTan=Gr\xF6\xDF" "e\r\nTab=99\r\n");
+    "\xDC"
+    "BERSPANNUNG_ON_OFF=1\r\n\xDC"
+    "BERSPANNUNG=500\r\n"
+    "[VERZ\xD6GERUNGSZEITEN]\r\nTein=1,5\r\nTan=Gr\xF6\xDF"
+    "e\r\nTab=99\r\n");
 
 // The controls that give kDorvanEnglish.
 PlainControlState DorvanControls() {
     PlainControlState c;
-    c.checks = {{"chkAnkop", 1},     {"chkMemory", 1},    {"chkStopMod", 2},   {"chkZe", 1},
-                {"chkR1_Bit_01", 1}, {"chkR1_Bit_04", 1}, {"chkR2_Bit_11", 1}, {"chkRWarnung", 1},
-                {"chkUeberSpg", 1}};
+    c.checks = {{"chkAnkop", 1},     {"chkMemory", 1},    {"chkStopMod", 2},
+                {"chkZe", 1},        {"chkR1_Bit_01", 1}, {"chkR1_Bit_04", 1},
+                {"chkR2_Bit_11", 1}, {"chkRWarnung", 1},  {"chkUeberSpg", 1}};
     c.options = {{"optSelfTest24h", true}, {"opt50Hz_1uF", true},  {"optR1no", true},
                  {"optR2nc", true},        {"optBaud19200", true}, {"optEven", true}};
-    c.texts = {{"txtAdresse", "3"},    {"txtRWarnung", "200"},      {"txtRAlarm", "---"},
-               {"txtZWarnung", ""},    {"txtZAlarm", "100"},        {"txtUnterSpg", "10"},
-               {"txtUeberSpg", "500"}, {"txtTein", "1,5"},          {"txtTan", "Größe"},
+    c.texts = {{"txtAdresse", "3"},    {"txtRWarnung", "200"}, {"txtRAlarm", "---"},
+               {"txtZWarnung", ""},    {"txtZAlarm", "100"},   {"txtUnterSpg", "10"},
+               {"txtUeberSpg", "500"}, {"txtTein", "1,5"},     {"txtTan", "Größe"},
                {"txtTab", "99"}};
     return c;
 }
@@ -200,7 +213,8 @@ TEST_F(ParameterFileTest, AFileOfAnotherDeviceIsRefusedAndChangesNothing) {
         {"Dorvan 1", 1, "[SENTROVA]\r\nNAME=Dorvan 1 \xC4\r\n", "Dorvan 1 Ä"},
         {"Dorvan 1", 1, "[OTHER]\r\nNAME=Dorvan 1\r\n", ""},
         {"Dorvan 1", 1, "", ""},
-        {"Dorvan %1", 1, "[SENTROVA]\r\nNAME=%2\r\n", "%2"},  // no placeholder is filled twice
+        // The file's text is shown as it stands, never filled in itself.
+        {"Dorvan %1", 1, "[SENTROVA]\r\nNAME=<DeviceTypeString> %2\r\n", "<DeviceTypeString> %2"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.device);
@@ -212,11 +226,12 @@ TEST_F(ParameterFileTest, AFileOfAnotherDeviceIsRefusedAndChangesNothing) {
         PlainControlState controls = DorvanControls();
         Load(controls, path_);
         EXPECT_TRUE(controls.sets.empty());
-        EXPECT_EQ(boxes_.boxes(),
-                  (QList<RecordedBox>{{QStringLiteral("Parameter-Datei (%1) ist nicht für das "
-                                                      "angeschlossenem Gerät (%2) geeignet")
-                                           .arg(QString::fromUtf8(c.shownName), state_.DeviceTypeString),
-                                       16, "Fehler"}}));
+        EXPECT_EQ(
+            boxes_.boxes(),
+            (QList<RecordedBox>{{QStringLiteral("Parameter-Datei (%1) ist nicht für das "
+                                                "angeschlossenem Gerät (%2) geeignet")
+                                     .arg(QString::fromUtf8(c.shownName), state_.DeviceTypeString),
+                                 16, "Fehler"}}));
     }
 }
 
@@ -268,7 +283,8 @@ TEST_F(ParameterFileTest, TheSavePresetCannotNameAnotherFolder) {
 // The entries of a saved type-1 file with one key changed (or left out when `text` is null).
 std::vector<ProfileEntry> WithKey(const char* section, const char* key, const char* text) {
     std::vector<ProfileEntry> entries;
-    for (ProfileEntry& e : ParameterFileEntries(ProfileId::A, "Dorvan 1", DorvanControls())) {
+    for (ProfileEntry& e :
+         ParameterFileEntries(ParameterFileProfile::A, "Dorvan 1", DorvanControls())) {
         if (e.section == QString::fromUtf8(section) && e.key == QString::fromUtf8(key)) {
             if (!text) continue;
             e.value = QString::fromUtf8(text);
@@ -302,11 +318,12 @@ TEST_F(ParameterFileTest, AKeyThatCannotBeReadLoadsNothing) {
         PlainControlState controls;
         Load(controls, path_);
         EXPECT_TRUE(controls.sets.empty());
-        EXPECT_EQ(boxes_.boxes(),
-                  (QList<RecordedBox>{{QStringLiteral("Parameter konnten nicht eingelesen werden: "
-                                                      "ungültiger Wert für %1 in [%2]")
-                                           .arg(QString::fromUtf8(c.key), QString::fromUtf8(c.section)),
-                                       16, "Fehler"}}));
+        EXPECT_EQ(
+            boxes_.boxes(),
+            (QList<RecordedBox>{{QStringLiteral("Parameter konnten nicht eingelesen werden: "
+                                                "ungültiger Wert für %1 in [%2]")
+                                     .arg(QString::fromUtf8(c.key), QString::fromUtf8(c.section)),
+                                 16, "Fehler"}}));
         QFile::remove(path_);
     }
 }
@@ -317,8 +334,8 @@ TEST_F(ParameterFileTest, CheckBoxAndTextKeysReadAsSpecified) {
         const char* key;
         const char* text;  // null: key left out
         const char* control;
-        int state;         // check boxes
-        const char* shown; // text boxes
+        int state;          // check boxes
+        const char* shown;  // text boxes
     };
     const Case cases[] = {
         {"STOP_MODUS", "WERT", "Wahr", "chkStopMod", 0, nullptr},  // a word is 0
@@ -347,7 +364,8 @@ TEST_F(ParameterFileTest, CheckBoxAndTextKeysReadAsSpecified) {
 }
 
 TEST_F(ParameterFileTest, OptionGroupsAndTheImpedanceSwitchAreSetInTableOrder) {
-    std::vector<ProfileEntry> entries = ParameterFileEntries(ProfileId::A, "Dorvan 1", DorvanControls());
+    std::vector<ProfileEntry> entries =
+        ParameterFileEntries(ParameterFileProfile::A, "Dorvan 1", DorvanControls());
     for (ProfileEntry& e : entries) {
         if (e.section == "BAUDRATE" && (e.key == "1200_B" || e.key == "9600_B")) e.value = "wahr";
         if (e.section == "BAUDRATE" && e.key == "19200_B") e.value = "0";
@@ -360,7 +378,7 @@ TEST_F(ParameterFileTest, OptionGroupsAndTheImpedanceSwitchAreSetInTableOrder) {
     }();
 
     PlainControlState controls = DorvanControls();  // chkZe ticked, optEven selected
-    EXPECT_FALSE(ApplyParameterFile(ProfileId::A, file, controls).has_value());
+    EXPECT_FALSE(ApplyParameterFile(ParameterFileProfile::A, file, controls).has_value());
 
     PlainControlState expected = DorvanControls();
     expected.options.erase("optBaud19200");
@@ -372,17 +390,18 @@ TEST_F(ParameterFileTest, OptionGroupsAndTheImpedanceSwitchAreSetInTableOrder) {
     // chkZe's click reaction has run before the controls it enables or shows are set.
     EXPECT_EQ(controls.clicks, std::vector<QString>{"chkZe"});
     const auto at = [&](const char* control) {
-        return std::find(controls.sets.begin(), controls.sets.end(), control) - controls.sets.begin();
+        return std::find(controls.sets.begin(), controls.sets.end(), control) -
+               controls.sets.begin();
     };
-    for (const char* later : {"opt50Hz_1uF", "opt60Hz_10uF", "chkRWarnung", "chkRAlarm", "txtZWarnung",
-                              "txtZAlarm"})
+    for (const char* later :
+         {"opt50Hz_1uF", "opt60Hz_10uF", "chkRWarnung", "chkRAlarm", "txtZWarnung", "txtZAlarm"})
         EXPECT_LT(at("chkZe"), at(later)) << later;
 }
 
 TEST_F(ParameterFileTest, SavingIntoAnotherProfilesFileKeepsItsOtherKeysOnce) {
     state_.DeviceTypeString = "Porvik-T8-1";
     state_.DeviceTypeCode = 9;
-    Save(Filled(ProfileId::E), path_);
+    Save(Filled(ParameterFileProfile::E), path_);
     state_.DeviceTypeString = "Dorvan 1";
     state_.DeviceTypeCode = 1;
     Save(DorvanControls(), path_);
@@ -393,7 +412,9 @@ TEST_F(ParameterFileTest, SavingIntoAnotherProfilesFileKeepsItsOtherKeysOnce) {
     EXPECT_EQ(bytes.count("\r\nTein=1,5\r\n"), 1);
     EXPECT_TRUE(bytes.contains("[BATTERIESOLLWERTE]\r\n"));  // left from the first save
     EXPECT_TRUE(bytes.contains("\r\nTan1="));
-    EXPECT_TRUE(bytes.contains("\r\nTab=99\r\nTan=Gr\xF6\xDF" "e\r\n"));  // a new key at the section's end
+    EXPECT_TRUE(
+        bytes.contains("\r\nTab=99\r\nTan=Gr\xF6\xDF"
+                       "e\r\n"));  // a new key at the section's end
 
     PlainControlState loaded;
     Load(loaded, path_);
@@ -410,9 +431,11 @@ TEST_F(ParameterFileTest, TypeSixDoesNothingAndUnknownTypesSayWhy) {
     const QList<RecordedBox> none;
     const Case cases[] = {
         {6, none, none},
-        {0, {{"Parameter konnten nicht gesichert werden", 16, "Fehler"}},
+        {0,
+         {{"Parameter konnten nicht gesichert werden", 16, "Fehler"}},
          {{"Parameter konnten nicht eingelesen werden", 16, "Fehler"}}},
-        {11, {{"Parameter konnten nicht gesichert werden", 16, "Fehler"}},
+        {11,
+         {{"Parameter konnten nicht gesichert werden", 16, "Fehler"}},
          {{"Parameter konnten nicht eingelesen werden", 16, "Fehler"}}},
     };
     const QString existing = dir_.filePath("existing.GPM");

@@ -1,17 +1,17 @@
+#include "paramfile/profiles.h"
+
 #include <gtest/gtest.h>
 
 #include <QSet>
 #include <QStringList>
-
 #include <string>
-
-#include "paramfile/profiles.h"
 
 namespace varnex {
 namespace {
 
-constexpr ProfileId kAll[] = {ProfileId::A, ProfileId::B, ProfileId::C,
-                              ProfileId::D, ProfileId::E, ProfileId::F};
+constexpr ParameterFileProfile kAll[] = {ParameterFileProfile::A, ParameterFileProfile::B,
+                                         ParameterFileProfile::C, ParameterFileProfile::D,
+                                         ParameterFileProfile::E, ParameterFileProfile::F};
 
 TEST(ParameterFileProfiles, EachDeviceTypeHasItsModelWordAndKeySet) {
     struct Case {
@@ -38,36 +38,38 @@ TEST(ParameterFileProfiles, EachDeviceTypeHasItsModelWordAndKeySet) {
     ASSERT_NE(six, nullptr);
     EXPECT_EQ(six->model, nullptr);
     EXPECT_FALSE(six->profile.has_value());
-    for (const quint8 code : {0, 11, 255}) EXPECT_EQ(DeviceTypeProfileFor(code), nullptr) << int(code);
+    for (const quint8 code : {0, 11, 255})
+        EXPECT_EQ(DeviceTypeProfileFor(code), nullptr) << int(code);
 }
 
 TEST(ParameterFileProfiles, SectionsFollowInTableOrder) {
     const QStringList common1 = {"FEHLERSPEICHER", "STOP_MODUS", "SEBSTTEST_INTERVALL"};
-    const QStringList relays = {"RELAIS1", "RELAIS2", "ALARM_RELAIS1", "ALARM_RELAIS2",
-                                "BUS_ADRESSE", "BAUDRATE", "PARITÄT", "ANSPRECHWERT_RISIO"};
+    const QStringList relays = {"RELAIS1",     "RELAIS2",  "ALARM_RELAIS1", "ALARM_RELAIS2",
+                                "BUS_ADRESSE", "BAUDRATE", "PARITÄT",       "ANSPRECHWERT_RISIO"};
     const QStringList b = QStringList{"NETZANSCHLUSS_UEBERWACHUNG", "START_CAL_TEST"} + common1 +
                           relays + QStringList{"ANSPRECHWERTE_SPANNUNG", "VERZÖGERUNGSZEITEN"};
     struct Case {
-        ProfileId profile;
+        ParameterFileProfile profile;
         QStringList sections;
     };
     const Case cases[] = {
-        {ProfileId::A, QStringList{"NETZANSCHLUSS_UEBERWACHUNG", "START_CAL_TEST"} + common1 +
-                           QStringList{"IMPEDANZ_MESSUNG", "FREQUENZ"} + relays +
-                           QStringList{"ANSPRECHWERTE_IMPEDANZ", "ANSPRECHWERTE_SPANNUNG",
-                                       "VERZÖGERUNGSZEITEN"}},
-        {ProfileId::B, b},
-        {ProfileId::C, QStringList{"NETZANSCHLUSS_UEBERWACHUNG"} + common1 + relays +
-                           QStringList{"ANSPRECHWERTE_SPANNUNG", "VERZÖGERUNGSZEITEN"}},
-        {ProfileId::D, QStringList{"START_CAL_TEST"} + common1 + QStringList{"KAPAZITÄT"} + relays +
-                           QStringList{"ANSPRECHWERTE_SPANNUNG", "VERZÖGERUNGSZEITEN"}},
-        {ProfileId::E, QStringList{"NETZANSCHLUSS_UEBERWACHUNG", "START_CAL_TEST"} + common1 +
-                           relays +
-                           QStringList{"VERZÖGERUNGSZEITEN", "BATTERIESOLLWERTE", "CROSSFAULTWERTE",
-                                       "MESSPULS_DAUER"}},
-        {ProfileId::F, QStringList{"NETZANSCHLUSS_UEBERWACHUNG", "START_CAL_TEST"} + common1 +
-                           relays +
-                           QStringList{"GEN_MODUS", "ANSPRECHWERTE_SPANNUNG", "VERZÖGERUNGSZEITEN"}},
+        {ParameterFileProfile::A,
+         QStringList{"NETZANSCHLUSS_UEBERWACHUNG", "START_CAL_TEST"} + common1 +
+             QStringList{"IMPEDANZ_MESSUNG", "FREQUENZ"} + relays +
+             QStringList{"ANSPRECHWERTE_IMPEDANZ", "ANSPRECHWERTE_SPANNUNG", "VERZÖGERUNGSZEITEN"}},
+        {ParameterFileProfile::B, b},
+        {ParameterFileProfile::C, QStringList{"NETZANSCHLUSS_UEBERWACHUNG"} + common1 + relays +
+                                      QStringList{"ANSPRECHWERTE_SPANNUNG", "VERZÖGERUNGSZEITEN"}},
+        {ParameterFileProfile::D, QStringList{"START_CAL_TEST"} + common1 +
+                                      QStringList{"KAPAZITÄT"} + relays +
+                                      QStringList{"ANSPRECHWERTE_SPANNUNG", "VERZÖGERUNGSZEITEN"}},
+        {ParameterFileProfile::E, QStringList{"NETZANSCHLUSS_UEBERWACHUNG", "START_CAL_TEST"} +
+                                      common1 + relays +
+                                      QStringList{"VERZÖGERUNGSZEITEN", "BATTERIESOLLWERTE",
+                                                  "CROSSFAULTWERTE", "MESSPULS_DAUER"}},
+        {ParameterFileProfile::F,
+         QStringList{"NETZANSCHLUSS_UEBERWACHUNG", "START_CAL_TEST"} + common1 + relays +
+             QStringList{"GEN_MODUS", "ANSPRECHWERTE_SPANNUNG", "VERZÖGERUNGSZEITEN"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(ProfileLetter(c.profile));
@@ -79,11 +81,13 @@ TEST(ParameterFileProfiles, SectionsFollowInTableOrder) {
 }
 
 // "KEY:control:form" for every key of one section of a profile.
-QStringList KeysOf(ProfileId profile, const QString& section) {
+QStringList KeysOf(ParameterFileProfile profile, const QString& section) {
     QStringList out;
     for (const ParameterFileKey& key : ProfileKeys(profile)) {
         if (key.section != section) continue;
-        const char* form = key.form == ValueForm::CheckBox ? "C" : key.form == ValueForm::Option ? "O" : "T";
+        const char* form = key.form == ValueForm::CheckBox ? "C"
+                           : key.form == ValueForm::Option ? "O"
+                                                           : "T";
         out << key.key + ':' + key.control + ':' + QLatin1String(form);
     }
     return out;
@@ -91,47 +95,58 @@ QStringList KeysOf(ProfileId profile, const QString& section) {
 
 TEST(ParameterFileProfiles, SectionsThatDifferBetweenProfilesHoldTheirOwnKeys) {
     struct Case {
-        ProfileId profile;
+        ParameterFileProfile profile;
         const char* section;
         QStringList keys;
     };
     const QStringList rOnly = {"VORWARNUNG:txtRWarnung:T", "ALARM:txtRAlarm:T"};
     const QStringList delays = {"Tein:txtTein:T", "Tan:txtTan:T", "Tab:txtTab:T"};
-    const QStringList voltage = {"UNTERSPANNUNG_ON_OFF:chkUnterspg:C", "UNTERSPANNUNG:txtUnterSpg:T",
-                                 "ÜBERSPANNUNG_ON_OFF:chkUeberSpg:C", "ÜBERSPANNUNG:txtUeberSpg:T"};
+    const QStringList voltage = {"UNTERSPANNUNG_ON_OFF:chkUnterspg:C",
+                                 "UNTERSPANNUNG:txtUnterSpg:T", "ÜBERSPANNUNG_ON_OFF:chkUeberSpg:C",
+                                 "ÜBERSPANNUNG:txtUeberSpg:T"};
     const Case cases[] = {
-        {ProfileId::A, "ANSPRECHWERT_RISIO",
+        {ParameterFileProfile::A,
+         "ANSPRECHWERT_RISIO",
          {"VORWARNUNG_ON_OFF:chkRWarnung:C", "VORWARNUNG:txtRWarnung:T", "ALARM_ON_OFF:chkRAlarm:C",
           "ALARM:txtRAlarm:T"}},
-        {ProfileId::B, "ANSPRECHWERT_RISIO", rOnly},
-        {ProfileId::E, "ANSPRECHWERT_RISIO", rOnly},
-        {ProfileId::A, "ANSPRECHWERTE_IMPEDANZ", {"VORWARNUNG:txtZWarnung:T", "ALARM:txtZAlarm:T"}},
-        {ProfileId::A, "IMPEDANZ_MESSUNG", {"WERT:chkZe:C"}},
-        {ProfileId::A, "FREQUENZ", {"50Hz:opt50Hz_1uF:O", "60Hz:opt60Hz_10uF:O"}},
-        {ProfileId::D, "KAPAZITÄT",
+        {ParameterFileProfile::B, "ANSPRECHWERT_RISIO", rOnly},
+        {ParameterFileProfile::E, "ANSPRECHWERT_RISIO", rOnly},
+        {ParameterFileProfile::A,
+         "ANSPRECHWERTE_IMPEDANZ",
+         {"VORWARNUNG:txtZWarnung:T", "ALARM:txtZAlarm:T"}},
+        {ParameterFileProfile::A, "IMPEDANZ_MESSUNG", {"WERT:chkZe:C"}},
+        {ParameterFileProfile::A, "FREQUENZ", {"50Hz:opt50Hz_1uF:O", "60Hz:opt60Hz_10uF:O"}},
+        {ParameterFileProfile::D,
+         "KAPAZITÄT",
          {"1uF:opt50Hz_1uF:O", "10uF:opt60Hz_10uF:O", "20uF:opt20uF:O", "30uF:opt30uF:O",
           "40uF:opt40uF:O", "50uF:opt50uF:O"}},
-        {ProfileId::A, "VERZÖGERUNGSZEITEN", delays},
-        {ProfileId::F, "VERZÖGERUNGSZEITEN", delays},
-        {ProfileId::E, "VERZÖGERUNGSZEITEN",
+        {ParameterFileProfile::A, "VERZÖGERUNGSZEITEN", delays},
+        {ParameterFileProfile::F, "VERZÖGERUNGSZEITEN", delays},
+        {ParameterFileProfile::E,
+         "VERZÖGERUNGSZEITEN",
          {"Tein:txtTein:T", "Tan1:txtTan1:T", "Tan2:txtTan2:T", "Tab:txtTab:T"}},
-        {ProfileId::C, "ANSPRECHWERTE_SPANNUNG", voltage},
-        {ProfileId::E, "ANSPRECHWERTE_SPANNUNG", {}},
-        {ProfileId::E, "BATTERIESOLLWERTE", {"UBattH:txtBattH:T", "UBattL:txtBattL:T"}},
-        {ProfileId::E, "CROSSFAULTWERTE", {"UCrossH:txtCrossH:T", "UCrossL:txtCrossL:T"}},
-        {ProfileId::E, "MESSPULS_DAUER",
+        {ParameterFileProfile::C, "ANSPRECHWERTE_SPANNUNG", voltage},
+        {ParameterFileProfile::E, "ANSPRECHWERTE_SPANNUNG", {}},
+        {ParameterFileProfile::E, "BATTERIESOLLWERTE", {"UBattH:txtBattH:T", "UBattL:txtBattL:T"}},
+        {ParameterFileProfile::E,
+         "CROSSFAULTWERTE",
+         {"UCrossH:txtCrossH:T", "UCrossL:txtCrossL:T"}},
+        {ParameterFileProfile::E,
+         "MESSPULS_DAUER",
          {"AUTO_08s:optAuto_08s:O", "AUTO_2s:optAuto_2s:O", "08s:opt_08s:O", "2s:opt_2s:O",
           "8s:opt_8s:O"}},
-        {ProfileId::F, "GEN_MODUS", {"GEN:optGENmode:O", "DC:optDCmode:O"}},
-        {ProfileId::B, "SEBSTTEST_INTERVALL",
+        {ParameterFileProfile::F, "GEN_MODUS", {"GEN:optGENmode:O", "DC:optDCmode:O"}},
+        {ParameterFileProfile::B,
+         "SEBSTTEST_INTERVALL",
          {"OFF:optSelfTestOff:O", "1H:optSelfTest1h:O", "24H:optSelfTest24h:O"}},
-        {ProfileId::C, "BAUDRATE",
+        {ParameterFileProfile::C,
+         "BAUDRATE",
          {"QVX:optBaud0:O", "1200_B:optBaud1200:O", "2400_B:optBaud2400:O", "4800_B:optBaud4800:O",
           "9600_B:optBaud9600:O", "19200_B:optBaud19200:O", "38400_B:optBaud38400:O",
           "57600_B:optBaud57600:O", "115200_B:optBaud115200:O"}},
-        {ProfileId::D, "PARITÄT", {"NO:optNo:O", "ODD:optOdd:O", "EVEN:optEven:O"}},
-        {ProfileId::F, "RELAIS2", {"NO:optR2no:O", "NC:optR2nc:O"}},
-        {ProfileId::E, "BUS_ADRESSE", {"WERT:txtAdresse:T"}},
+        {ParameterFileProfile::D, "PARITÄT", {"NO:optNo:O", "ODD:optOdd:O", "EVEN:optEven:O"}},
+        {ParameterFileProfile::F, "RELAIS2", {"NO:optR2no:O", "NC:optR2nc:O"}},
+        {ParameterFileProfile::E, "BUS_ADRESSE", {"WERT:txtAdresse:T"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(1, ProfileLetter(c.profile)) + " " + c.section);
@@ -142,23 +157,28 @@ TEST(ParameterFileProfiles, SectionsThatDifferBetweenProfilesHoldTheirOwnKeys) {
 TEST(ParameterFileProfiles, RelayBitKeysDependOnTheProfile) {
     const QStringList head = {"GERAETEFEHLER", "VORALARM_L1/+", "VORALARM_L2/-", "ALARM_L1/+",
                               "ALARM_L2/-"};
-    const QStringList bdf = head + QStringList{"ALARM_UNTERSPANNUNG", "ALARM_UEBERSPANNUNG",
-                                               "SELBSTTEST", "GERAETESTART_MIT_ALARM", "RES10", "RES11"};
+    const QStringList bdf = head + QStringList{"ALARM_UNTERSPANNUNG",
+                                               "ALARM_UEBERSPANNUNG",
+                                               "SELBSTTEST",
+                                               "GERAETESTART_MIT_ALARM",
+                                               "RES10",
+                                               "RES11"};
     struct Case {
-        ProfileId profile;
+        ParameterFileProfile profile;
         QStringList keys;
     };
     const Case cases[] = {
-        {ProfileId::A, head + QStringList{"VORALARM_Z", "ALARM_Z", "ALARM_UNTERSPANNUNG",
-                                          "ALARM_UEBERSPANNUNG", "SELBSTTEST", "GERAETESTART_MIT_ALARM"}},
-        {ProfileId::B, bdf},
-        {ProfileId::C, head + QStringList{"ALARM_UNTERSPANNUNG", "ALARM_UEBERSPANNUNG", "SELBSTTEST",
-                                          "RES9", "RES10", "RES11"}},
-        {ProfileId::D, bdf},
-        {ProfileId::E, head + QStringList{"ALARM_UNTERSPANNUNG", "ALARM_UEBERSPANNUNG",
-                                          "BATTERIESPANNUNG_OK", "SELBSTTEST",
-                                          "GERAETESTART_MIT_ALARM", "RES11"}},
-        {ProfileId::F, bdf},
+        {ParameterFileProfile::A,
+         head + QStringList{"VORALARM_Z", "ALARM_Z", "ALARM_UNTERSPANNUNG", "ALARM_UEBERSPANNUNG",
+                            "SELBSTTEST", "GERAETESTART_MIT_ALARM"}},
+        {ParameterFileProfile::B, bdf},
+        {ParameterFileProfile::C, head + QStringList{"ALARM_UNTERSPANNUNG", "ALARM_UEBERSPANNUNG",
+                                                     "SELBSTTEST", "RES9", "RES10", "RES11"}},
+        {ParameterFileProfile::D, bdf},
+        {ParameterFileProfile::E,
+         head + QStringList{"ALARM_UNTERSPANNUNG", "ALARM_UEBERSPANNUNG", "BATTERIESPANNUNG_OK",
+                            "SELBSTTEST", "GERAETESTART_MIT_ALARM", "RES11"}},
+        {ParameterFileProfile::F, bdf},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(ProfileLetter(c.profile));
@@ -172,14 +192,14 @@ TEST(ParameterFileProfiles, RelayBitKeysDependOnTheProfile) {
             EXPECT_EQ(KeysOf(c.profile, QStringLiteral("ALARM_RELAIS%1").arg(relay)), expected);
         }
     }
-    EXPECT_EQ(RelayBitKey(ProfileId::A, 0), "");
-    EXPECT_EQ(RelayBitKey(ProfileId::A, 12), "");
+    EXPECT_EQ(RelayBitKey(ParameterFileProfile::A, 0), "");
+    EXPECT_EQ(RelayBitKey(ParameterFileProfile::A, 12), "");
 }
 
 TEST(ParameterFileProfiles, NoProfileNamesAKeyOrAControlTwice) {
-    for (const ProfileId profile : kAll) {
+    for (const ParameterFileProfile profile : kAll) {
         SCOPED_TRACE(ProfileLetter(profile));
-        QSet<QString> keys;     // the reader finds keys without regard to case
+        QSet<QString> keys;  // the reader finds keys without regard to case
         QSet<QString> controls;
         for (const ParameterFileKey& key : ProfileKeys(profile)) {
             keys.insert((key.section + '/' + key.key).toUpper());

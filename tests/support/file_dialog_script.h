@@ -2,7 +2,6 @@
 
 #include <QList>
 #include <QString>
-
 #include <ostream>
 
 #include "platform/file_dialog.h"
@@ -13,7 +12,7 @@ namespace varnex::test {
 // answers from a script: a path, or a cancel (the dialog then returns its preset, as the real
 // one does). An unscripted dialog is cancelled.
 class FileDialogScript : public FileDialogHandler {
-public:
+  public:
     enum class Kind { Open, Save };
     struct Shown {
         Kind kind;
@@ -45,7 +44,7 @@ public:
 
     const QList<Shown>& shown() const { return shown_; }
 
-private:
+  private:
     struct Answer {
         bool cancel;
         QString path;

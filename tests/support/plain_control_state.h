@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QString>
-
 #include <algorithm>
 #include <map>
 #include <vector>
@@ -14,9 +13,11 @@ namespace varnex::test {
 // The parameter window's control states on plain maps. Options that share a row of the key
 // table belong to one group, as they share a frame in the window.
 class PlainControlState : public ControlState {
-public:
+  public:
     int CheckState(const QString& control) const override { return Get(checks, control, 0); }
-    bool OptionSelected(const QString& control) const override { return Get(options, control, false); }
+    bool OptionSelected(const QString& control) const override {
+        return Get(options, control, false);
+    }
     QString Text(const QString& control) const override { return Get(texts, control, QString()); }
 
     void SetCheckState(const QString& control, int state) override {
@@ -50,7 +51,8 @@ public:
         std::vector<QString>& group = groups[control];
         for (const ProfileRow& row : ProfileRows()) {
             bool inRow = false;
-            for (const RowKey& key : row.keys) inRow = inRow || QString::fromUtf8(key.control) == control;
+            for (const RowKey& key : row.keys)
+                inRow = inRow || QString::fromUtf8(key.control) == control;
             if (!inRow) continue;
             for (const RowKey& key : row.keys) {
                 const QString member = QString::fromUtf8(key.control);
@@ -68,7 +70,7 @@ public:
     std::vector<QString> sets;    // every control set, in order
     std::vector<QString> clicks;  // check boxes whose state changed (their click reaction ran)
 
-private:
+  private:
     template <typename V>
     static V Get(const std::map<QString, V>& map, const QString& key, V fallback) {
         const auto it = map.find(key);
