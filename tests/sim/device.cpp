@@ -356,23 +356,32 @@ Device::Record Device::MeasurementRecord(int row) const {
     Record r;
     if (row < 0 || row > 8) return r;
     const RowInfo info = RowFor(type_, row);
+    const auto override = overrides_.find(row);
+    const int mask = override == overrides_.end() ? 0 : overrideMask_.at(row);
     quint16 status = 0;
     if (RowUsed(row)) {
-        r.value = static_cast<float>(LiveValue(row));
+        r.value = (mask & 1) ? override->second.value : static_cast<float>(LiveValue(row));
         r.description = info.description;
-        status = info.unit;
-        if (auto it = recordAlarms_.find(row); it != recordAlarms_.end()) status |= it->second & 0x0700;
+        status = info.unit | (AlarmBits(row, r.value) & 0x0700);
     }
     // Every record carries the test state, so the test lamps hold steady through a pass.
     if (SelfTestRunning()) status |= selfTestExternal_ ? 0x8000 : 0x4000;
     r.status = status;
-    if (auto it = overrides_.find(row); it != overrides_.end()) {
-        const int mask = overrideMask_.at(row);
-        if (mask & 1) r.value = it->second.value;
-        if (mask & 2) r.status = it->second.status;
-        if (mask & 4) r.description = it->second.description;
-    }
+    if (mask & 1) r.value = override->second.value;
+    if (mask & 2) r.status = override->second.status;
+    if (mask & 4) r.description = override->second.description;
     return r;
+}
+
+quint16 Device::AlarmBits(int row, double value) const {
+    if (auto it = recordAlarms_.find(row); it != recordAlarms_.end()) return it->second;
+    // The battery variant alarms on a string voltage outside its limits UBattL..UBattH.
+    if (type_ == 9 && row == 2) {
+        const double high = Parameter(3005).value_or(0);
+        const double low = Parameter(3007).value_or(0);
+        if (value < low || value > high) return 0x500;
+    }
+    return 0;
 }
 
 void Device::OverrideRecord(int row, std::optional<float> value, std::optional<quint16> status,

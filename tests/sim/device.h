@@ -147,7 +147,9 @@ public:
     void NextPass() { ++pass_; }  // new live values; done by a read of 1000 or a new QVX pass
 
     // Alarms, self test, calibration.
-    void SetRecordAlarm(int row, quint16 alarmBits);          // 0x100, 0x200, 0x400, 0x500
+    // 0x100, 0x200, 0x400, 0x500; 0 hands the row back to the device's own limits (type 9: row 2
+    // alarms when the string voltage leaves UBattL..UBattH, registers 3007 and 3005).
+    void SetRecordAlarm(int row, quint16 alarmBits);
     void SetQvxAlarm(int number, const QString& text);        // ":ALM? n" then answers `text`
     void RaiseInsulationAlarm();     // resistance falls to ~42 kOhm, row 0 alarm, QVX alarms 1, 2
     void ClearAlarms();              // "CL" / ":ALMCL"
@@ -215,6 +217,8 @@ private:
     std::optional<quint16> HoldingRegister(int reg) const;
     double LiveValue(int row) const;
     bool RowUsed(int row) const;
+    // The alarm bits of a row: set by SetRecordAlarm, else what the device's own limits give.
+    quint16 AlarmBits(int row, double value) const;
     int ResistanceOhms() const;
 
     // Faults: the matching ones for this request (advances their counters).
