@@ -22,7 +22,7 @@ void Check(bool condition) {
 void CheckValue(const QString& text) {
     Check(!text.contains(QLatin1String("nan"), Qt::CaseInsensitive));
     Check(!text.contains(QLatin1String("inf"), Qt::CaseInsensitive));
-    if (text == QLatin1String(varnex::NoBatteryValue)) return;
+    if (text == QLatin1String(varnex::NoValueText)) return;
     const std::optional<double> value = varnex::LocaleTextToNumber(text);
     Check(value.has_value() && std::isfinite(*value));
 }

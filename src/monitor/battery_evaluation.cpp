@@ -37,7 +37,7 @@ constexpr StatusRule kUndetermined{0, 0, {}, "---", LampColour::Grey, Next::Noth
 constexpr qint32 kBalanceResistanceBound = 1 << 30;
 
 const QString& NoValue() {
-    static const QString text = QString::fromLatin1(NoBatteryValue);
+    static const QString text = QString::fromLatin1(NoValueText);
     return text;
 }
 
@@ -106,26 +106,37 @@ std::optional<qint32> BalanceFaultResistance(const BatteryInputs& in) {
     return Rounded(r);
 }
 
-// Counts modules from the pole voltage as shown: Label33 and, on the L+ side, Label35 are
-// read back after they were written, so the counts rest on the rounded values.
-void PlusPole(const BatteryInputs& in, double u4, qint32 rf, double limit, BatteryResult& r) {
-    r.Label25 = QString::fromLatin1(CountFromPlus);
-    const double v = u4 * (rf / 120.0 + 1);
-    r.Label33 = v <= limit ? Shown(v) : NoValue();  // a limit that is no number admits nothing
+// The pole-to-fault voltage as Label33 shows it, divided by the module voltage; the
+// counts rest on the rounded value shown. Nothing when either is no number: then Label34 and
+// Label35 show "---".
+std::optional<double> ModulesToFault(const BatteryInputs& in, BatteryResult& r) {
     const auto shownVoltage = Local(r.Label33);
     const auto moduleVoltage = Local(in.moduleVoltage);
     if (!shownVoltage || !moduleVoltage || *moduleVoltage == 0) {
         r.Label34 = NoValue();
         r.Label35 = NoValue();
-        return;
+        return std::nullopt;
     }
-    r.Label35 = Shown(*shownVoltage / *moduleVoltage);
-    const auto shownModules = Local(r.Label35);
-    if (!shownModules) {
-        r.Label34 = NoValue();
-        return;
-    }
-    if (*shownModules > 0) {  // otherwise Label34 keeps what it showed
+    return *shownVoltage / *moduleVoltage;
+}
+
+// Label35 as shown, read back; nothing (and Label34 "---") when it shows no number.
+std::optional<double> ShownModules(BatteryResult& r) {
+    const auto shown = Local(r.Label35);
+    if (!shown) r.Label34 = NoValue();
+    return shown;
+}
+
+void PlusPole(const BatteryInputs& in, double u4, qint32 rf, double limit, BatteryResult& r) {
+    r.Label25 = QString::fromLatin1(CountFromPlus);
+    const double v = u4 * (rf / 120.0 + 1);
+    r.Label33 = v <= limit ? Shown(v) : NoValue();  // a limit that is no number admits nothing
+    const auto k = ModulesToFault(in, r);
+    if (!k) return;
+    r.Label35 = Shown(*k);
+    const auto shownModules = ShownModules(r);
+    // The module number is counted from the modules shown; otherwise Label34 keeps its value.
+    if (shownModules && *shownModules > 0) {
         const auto count = Local(in.moduleCount);
         r.Label34 = count ? Shown(*count - std::fabs(*shownModules)) : NoValue();
     }
@@ -135,27 +146,14 @@ void PlusPole(const BatteryInputs& in, double u4, qint32 rf, double limit, Batte
 void MinusPole(const BatteryInputs& in, qint32 rf, double limit, BatteryResult& r) {
     r.Label25 = QString::fromLatin1(CountFromMinus);
     const auto u5 = Local(in.minusVoltage);
-    if (!u5) {
-        NoValues(r);
-        return;
-    }
+    if (!u5) return NoValues(r);
     const double v = *u5 * (rf / 120.0 + 1);
     r.Label33 = std::fabs(v) <= limit ? Shown(v) : NoValue();
-    const auto shownVoltage = Local(r.Label33);
-    const auto moduleVoltage = Local(in.moduleVoltage);
-    if (!shownVoltage || !moduleVoltage || *moduleVoltage == 0) {
-        r.Label34 = NoValue();
-        r.Label35 = NoValue();
-        return;
-    }
-    const double k = *shownVoltage / *moduleVoltage;
-    r.Label35 = Shown(-k);
-    const auto shownModules = Local(r.Label35);
-    if (!shownModules) {
-        r.Label34 = NoValue();
-        return;
-    }
-    if (k < 0) r.Label34 = Shown(std::fabs(*shownModules));  // otherwise Label34 keeps
+    const auto k = ModulesToFault(in, r);
+    if (!k) return;
+    r.Label35 = Shown(-*k);
+    const auto shownModules = ShownModules(r);
+    if (shownModules && *k < 0) r.Label34 = Shown(std::fabs(*shownModules));  // otherwise kept
 }
 
 void PoleEvaluation(const BatteryInputs& in, double limit, BatteryResult& r) {

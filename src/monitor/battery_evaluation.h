@@ -4,6 +4,8 @@
 #include <QtGlobal>
 #include <optional>
 
+#include "monitor/record_decoding.h"
+
 namespace varnex {
 
 // What the battery evaluation reads from the battery monitor: the texts and lamp colours
@@ -35,8 +37,7 @@ struct BatteryResult {
     bool operator==(const BatteryResult&) const = default;
 };
 
-// The texts the result block uses.
-inline constexpr const char* NoBatteryValue = "---";
+// The captions of Label35 (a value that cannot be worked out shows NoValueText, "---").
 inline constexpr const char* CountFromPlus = "Von L+ Anz. Module bis Rf";
 inline constexpr const char* CountFromMinus = "Von L- Anz. Module bis Rf";
 

@@ -90,14 +90,16 @@ protected:
         });
         timer->start();
     }
-    // Clicks Stop during pass `pass` (from 1), so the run ends after it.
-    void StopInPass(int pass) {
-        During([this, pass] {
-            if (Reads() < 6 + 27 * (pass - 1) + 3) return false;
+    // Clicks Stop once `reads` register reads are done.
+    void StopAfterReads(int reads) {
+        During([this, reads] {
+            if (Reads() < reads) return false;
             window->cmdStop->click();
             return true;
         });
     }
+    // Clicks Stop during pass `pass` (from 1), so the run ends after it.
+    void StopInPass(int pass) { StopAfterReads(6 + 27 * (pass - 1) + 3); }
     // The rows of a record set: resistance in ohms, voltages in volts.
     void SetRecords(float ohms, float u2, float u4, float u5) {
         device.OverrideRecord(0, ohms);
@@ -343,11 +345,7 @@ TEST_F(BatMonitorTest, StopDuringRow2FinishesThePassAndItsEvaluation) {
     StoreDefaults();
     SetRecords(100000, 100, 60, -40);
     frmBatMonitor& w = Open();
-    During([&] {
-        if (Reads() < 6 + 2 * 3) return false;
-        w.cmdStop->click();
-        return true;
-    });
+    StopAfterReads(6 + 2 * 3);
     w.cmdRunMonitor->click();
     EXPECT_EQ(Reads(), 6 + 27);
     EXPECT_EQ(Text("Label28"), "Batteriespannung OK");
