@@ -16,6 +16,7 @@
 #include "config/ini.h"
 #include "link/modbus_link.h"
 #include "monitor/frm_bat_monitor.h"
+#include "monitor/frm_mb_monitor.h"
 #include "monitor/frm_mess_reg.h"
 #include "parameters/frm_mb_parameter.h"
 #include "parameters/frm_para_reg.h"
@@ -311,7 +312,10 @@ void frmModBus::mnuParaReg_Click() {
     }
 }
 
-void frmModBus::OpenMonitorWindow() { lastOpened = QStringLiteral("frmMbMonitor"); }
+void frmModBus::OpenMonitorWindow() {
+    lastOpened = QStringLiteral("frmMbMonitor");
+    if (frmMbMonitor* form = OpenChildForm<frmMbMonitor>(ctx_)) ShowWholeChild(form->subWindow());
+}
 void frmModBus::OpenBatteryMonitorWindow() {
     lastOpened = QStringLiteral("frmBatMonitor");
     if (frmBatMonitor* form = OpenChildForm<frmBatMonitor>(ctx_)) ShowWholeChild(form->subWindow());

@@ -37,7 +37,7 @@ QWidget* BuildRowTable(QWidget* parent, const RowTableControls& c) {
     auto* table = new QWidget(parent);
     auto* grid = new QGridLayout(table);
     grid->setHorizontalSpacing(10);
-    grid->setVerticalSpacing(2);
+    grid->setVerticalSpacing(0);
     const char* headings[] = {"Beschreibung", "Range", "Messwert", "Einheit", "Alarm-Meldung"};
     for (int column = 0; column < 5; ++column) {
         auto* heading = MakeMonitorLabel(table, QString(), QString::fromUtf8(headings[column]));

@@ -1,0 +1,293 @@
+#include "monitor/frm_mb_monitor.h"
+
+#include <QEvent>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QPointer>
+#include <QVBoxLayout>
+
+#include "monitor/fault_location.h"
+#include "monitor/qvx_monitor.h"
+#include "platform/msgbox.h"
+
+namespace varnex {
+
+namespace {
+
+// The one device type whose Modbus monitor has no calibration and fewer lamps.
+constexpr quint8 BatteryTypeCode = 9;
+// Under Modbus the battery type shows the lamps of rows 0, 2 and 3 only.
+constexpr int BatteryHiddenLamps[] = {1, 4, 5, 6, 7, 8};
+
+constexpr int ModbusLocationRow = 6;
+constexpr int QvxLocationRow = 8;
+
+QPushButton* MakeButton(QWidget* parent, const char* name, const QString& text, const char* tip) {
+    auto* button = new QPushButton(text, parent);
+    button->setObjectName(QString::fromLatin1(name));
+    button->setToolTip(QString::fromUtf8(tip));
+    button->setAutoDefault(false);
+    return button;
+}
+
+void SetTextColour(QWidget* widget, Qt::GlobalColor colour) {
+    QPalette palette = widget->palette();
+    palette.setColor(QPalette::WindowText, colour);
+    widget->setPalette(palette);
+}
+
+}  // namespace
+
+frmMbMonitor::frmMbMonitor(AppContext& ctx) : ChildForm(ctx) {
+    setWindowTitle(QStringLiteral("ModBus RTU - Monitor"));
+
+    QWidget* table = BuildRowTable(this, {lblMessName, lblRange, lblMesswert, lblEinheit, LED, Label7});
+    QGroupBox* test = BuildTestFrame(this, &LED_TEST_INTERN, &LED_TEST_EXTERN);
+    QGroupBox* legend = BuildLegendFrame(this, QStringLiteral("Legende"), Shape);
+    QGroupBox* software = BuildSoftwareFrame(this, identity_);
+    lblDevName = identity_.lblDevName;
+    lblSwRegNr = identity_.lblSwRegNr;
+    lblSwVer = identity_.lblSwVer;
+    lblSwDate = identity_.lblSwDate;
+    lblSwMb = identity_.lblSwMb;
+
+    rows_.emplace(WidgetRowTarget::Controls{lblMessName, lblRange, lblMesswert, lblEinheit, LED,
+                                            LED_TEST_INTERN, LED_TEST_EXTERN},
+                  false);
+
+    auto* side = new QVBoxLayout;
+    side->addWidget(test);
+    side->addWidget(legend);
+    side->addWidget(software);
+    side->addStretch(1);
+
+    auto* top = new QHBoxLayout;
+    top->addWidget(table, 1);
+    top->addLayout(side);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(top);
+    layout->addWidget(BuildFaultLocation());
+    layout->addWidget(BuildButtons());
+}
+
+QWidget* frmMbMonitor::BuildFaultLocation() {
+    auto* frame = new QGroupBox(QStringLiteral("Fehlerortanzeige in %"), this);
+    frame->setToolTip(QStringLiteral("Fehlerortanzeige in %"));
+    auto* grid = new QGridLayout(frame);
+
+    auto* minus = MakeMonitorLabel(frame, QString(), QStringLiteral("-100"));
+    SetTextColour(minus, Qt::blue);
+    auto* middle = MakeMonitorLabel(frame, QString(), QStringLiteral("0"));
+    middle->setAlignment(Qt::AlignCenter);
+    auto* plus = MakeMonitorLabel(frame, QString(), QStringLiteral("+100"));
+    plus->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    SetTextColour(plus, Qt::red);
+    grid->addWidget(minus, 0, 0);
+    grid->addWidget(middle, 0, 1);
+    grid->addWidget(plus, 0, 2);
+
+    Slider1 = new QSlider(Qt::Horizontal, frame);
+    Slider1->setObjectName(QStringLiteral("Slider1"));
+    Slider1->setToolTip(QStringLiteral("Fehlerortanzeige in %"));
+    Slider1->setRange(FaultSliderMin, FaultSliderMax);
+    Slider1->setTickPosition(QSlider::TicksBelow);
+    Slider1->setTickInterval(10);
+    Slider1->setMinimumWidth(300);
+    grid->addWidget(Slider1, 1, 0, 1, 3);
+
+    auto* results = new QGridLayout;
+    results->addWidget(MakeMonitorLabel(frame, QString(), QStringLiteral("Fehler")), 0, 0);
+    lblFehlerVorzeichen = MakeMonitorLabel(frame, QStringLiteral("lblFehlerVorzeichen"), QStringLiteral("-"));
+    results->addWidget(lblFehlerVorzeichen, 1, 0);
+
+    auto* rfPlus = MakeMonitorLabel(frame, QString(), QStringLiteral("Rf +"));
+    SetTextColour(rfPlus, Qt::red);
+    auto* rfMinus = MakeMonitorLabel(frame, QString(), QStringLiteral("Rf -"));
+    SetTextColour(rfMinus, Qt::blue);
+    lblRePos = MakeMonitorLabel(frame, QStringLiteral("lblRePos"));
+    lblRePos->setToolTip(QStringLiteral("Isolationsfehler an +"));
+    SetTextColour(lblRePos, Qt::red);
+    lblReNeg = MakeMonitorLabel(frame, QStringLiteral("lblReNeg"));
+    lblReNeg->setToolTip(QStringLiteral("Isolationsfehler an -"));
+    SetTextColour(lblReNeg, Qt::blue);
+    for (QLabel* label : {lblRePos, lblReNeg}) {
+        label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        label->setMinimumWidth(QFontMetrics(label->font()).horizontalAdvance(QStringLiteral("> 5000 ")) + 8);
+    }
+    results->addWidget(rfPlus, 0, 1);
+    results->addWidget(rfMinus, 0, 3);
+    results->addWidget(lblRePos, 1, 1);
+    results->addWidget(MakeMonitorLabel(frame, QString(), QStringLiteral("kOhm")), 1, 2);
+    results->addWidget(lblReNeg, 1, 3);
+    grid->addLayout(results, 2, 0, 1, 3);
+    return frame;
+}
+
+QWidget* frmMbMonitor::BuildButtons() {
+    auto* bar = new QWidget(this);
+    auto* row = new QHBoxLayout(bar);
+    row->setContentsMargins(0, 0, 0, 0);
+
+    cmdRunMonitor = MakeButton(bar, "cmdRunMonitor", QStringLiteral("Start Monitor"), "Messwert-Abfrage starten");
+    cmdStop = MakeButton(bar, "cmdStop", QStringLiteral("Stop Monitor"), "Messwertabfrage anhalten");
+
+    auto* commands = new QGroupBox(QStringLiteral("Befehle"), bar);
+    auto* commandRow = new QHBoxLayout(commands);
+    cmdCLR = MakeButton(commands, "cmdCLR", QStringLiteral("CLEAR"), "Fehlerspeicher des Gerätes zurücksetzen");
+    cmdFACT = MakeButton(commands, "cmdFACT", QStringLiteral("FACT"),
+                         "Gerät auf Werkseinstellung zurücksetzen (ohne Schnittstelle)");
+    cmdFACTall = MakeButton(commands, "cmdFACTall", QStringLiteral("FACT All"),
+                            "Gerät auf Werkseinstellung zurücksetzen (mit Schittstelle)");
+    cmdTest = MakeButton(commands, "cmdTest", QStringLiteral("TEST"), "Selbsttest starten");
+    cmdCal = MakeButton(commands, "cmdCal", QStringLiteral("CAL"),
+                        "Kalibrierung des Gerätes starten (ACHTUNG: Kalibrierung muss anschließend "
+                        "durchgeführt werden)");
+    for (QPushButton* button : {cmdCLR, cmdFACT, cmdFACTall, cmdTest, cmdCal}) commandRow->addWidget(button);
+
+    cmdClose = MakeButton(bar, "cmdClose", QStringLiteral("Schließen"), "");
+    cmdClose->setToolTip(QString());
+
+    row->addWidget(cmdRunMonitor);
+    row->addWidget(cmdStop);
+    row->addWidget(commands, 1);
+    row->addWidget(cmdClose);
+
+    connect(cmdRunMonitor, &QPushButton::clicked, this, [this] { cmdRunMonitor_Click(); });
+    connect(cmdStop, &QPushButton::clicked, this, [this] { cmdStop_Click(); });
+    connect(cmdCLR, &QPushButton::clicked, this, [this] { cmdCLR_Click(); });
+    connect(cmdFACT, &QPushButton::clicked, this, [this] { cmdFACT_Click(); });
+    connect(cmdFACTall, &QPushButton::clicked, this, [this] { cmdFACTall_Click(); });
+    connect(cmdTest, &QPushButton::clicked, this, [this] { cmdTest_Click(); });
+    connect(cmdCal, &QPushButton::clicked, this, [this] { cmdCal_Click(); });
+    connect(cmdClose, &QPushButton::clicked, this, [this] { cmdClose_Click(); });
+    return bar;
+}
+
+void frmMbMonitor::Form_Load() {
+    if (QMdiSubWindow* sub = subWindow()) {
+        sub->installEventFilter(this);
+        sub->resize(sub->sizeHint().expandedTo(sub->minimumSizeHint()));
+        sub->move(0, 0);
+    }
+    ColourLegend(Shape);
+    ctx_.main.LockMainWindow();
+
+    const AppState& state = ctx_.state;
+    if (state.IsQvx()) {
+        SetCaption(QStringLiteral("QVX - Monitor"));
+        const LegendSet* set = QvxLegendSet(state.DeviceTypeCode);
+        for (int row = 0; row < RowCount; ++row)
+            Label7[static_cast<std::size_t>(row)]->setText(set ? QString::fromUtf8(set->rows[static_cast<std::size_t>(row)]) : QString());
+        return;
+    }
+    SetCaption(QStringLiteral("ModBus RTU - Monitor"));
+    const LegendSet& set = ModbusLegendSet(state.DeviceTypeCode);
+    for (int row = 0; row < RowCount; ++row)
+        Label7[static_cast<std::size_t>(row)]->setText(QString::fromUtf8(set.rows[static_cast<std::size_t>(row)]));
+    const bool battery = state.DeviceTypeCode == BatteryTypeCode;
+    for (int row : BatteryHiddenLamps) LED[static_cast<std::size_t>(row)]->setHidden(battery);
+    cmdCal->setEnabled(!battery);
+}
+
+void frmMbMonitor::Form_Unload() { ctx_.main.UnlockMainWindow(); }
+
+bool frmMbMonitor::eventFilter(QObject* watched, QEvent* event) {
+    // Closing while a run or a command goes on: the run ends after its current exchange, and
+    // the window closes once the handler has finished with it.
+    if (watched == subWindow() && event->type() == QEvent::Close && busy_) {
+        closeRequested_ = true;
+        ctx_.state.MonitorRunning = false;
+        event->ignore();
+        return true;
+    }
+    return ChildForm::eventFilter(watched, event);
+}
+
+template <typename Work>
+bool frmMbMonitor::Busy(Work work) {
+    busy_ = true;
+    const QPointer<frmMbMonitor> self(this);
+    work();
+    if (!self) return false;
+    busy_ = false;
+    if (closeRequested_) {
+        CloseForm();
+        return false;
+    }
+    return true;
+}
+
+void frmMbMonitor::cmdClose_Click() {
+    if (busy_) {
+        closeRequested_ = true;
+        return;
+    }
+    ctx_.main.UnlockMainWindow();
+    CloseForm();
+}
+
+void frmMbMonitor::SetCalEnabledByType() { cmdCal->setEnabled(ctx_.state.DeviceTypeCode != BatteryTypeCode); }
+
+void frmMbMonitor::cmdRunMonitor_Click() {
+    if (busy_) return;
+    for (QPushButton* button : {cmdCal, cmdFACT, cmdFACTall, cmdTest, cmdRunMonitor, cmdCLR, cmdClose})
+        button->setEnabled(false);
+    ctx_.link.terminal.Refresh();
+    runningQvx_ = ctx_.state.IsQvx();
+    if (!Busy([this] { runningQvx_ ? QvxRunMonitor() : MbRunMonitor(); })) return;
+    SetCalEnabledByType();
+    for (QPushButton* button : {cmdFACT, cmdFACTall, cmdTest, cmdRunMonitor, cmdCLR, cmdClose})
+        button->setEnabled(true);
+}
+
+void frmMbMonitor::cmdStop_Click() { ctx_.state.MonitorRunning = false; }
+
+void frmMbMonitor::MbRunMonitor() { RunModbusMonitorLoop(ctx_.link, *this); }
+
+void frmMbMonitor::QvxRunMonitor() { RunQvxMonitorLoop(ctx_.link, *this); }
+
+void frmMbMonitor::SetIdentityText(IdentityLabel label, const QString& text) {
+    identity_.Label(label)->setText(text);
+}
+
+void frmMbMonitor::AfterPass() {
+    if (runningQvx_) {
+        ShowFaultLocation(QvxLocationRow, QvxNoLocationTexts());
+    } else {
+        ShowFaultLocation(ModbusLocationRow, ModbusNoLocationTexts());
+    }
+}
+
+void frmMbMonitor::ShowFaultLocation(int locationRow, std::span<const char* const> noLocationTexts) {
+    const FaultLocationView view =
+        ComputeFaultLocation(lblMesswert[static_cast<std::size_t>(locationRow)]->text(),
+                             lblMesswert[0]->text(), ctx_.state.DeviceTypeCode, noLocationTexts);
+    lblFehlerVorzeichen->setText(view.sign);
+    Slider1->setValue(view.slider);
+    lblReNeg->setText(view.reNeg);
+    lblRePos->setText(view.rePos);
+}
+
+void frmMbMonitor::Command(DeviceCommandId id) {
+    if (busy_) return;
+    Busy([this, id] { RunDeviceCommand(ctx_.link, DeviceCommandFor(id)); });
+}
+
+void frmMbMonitor::cmdCLR_Click() { Command(DeviceCommandId::Clear); }
+void frmMbMonitor::cmdFACT_Click() { Command(DeviceCommandId::Factory); }
+void frmMbMonitor::cmdFACTall_Click() { Command(DeviceCommandId::FactoryAll); }
+void frmMbMonitor::cmdTest_Click() { Command(DeviceCommandId::Test); }
+
+void frmMbMonitor::cmdCal_Click() {
+    if (busy_) return;
+    if (MsgBox(QString::fromUtf8(CalibrationQuestion), vbOKCancel, QString::fromUtf8(CalibrationQuestionTitle)) !=
+        vbOK) {
+        MsgBox(QString::fromUtf8(CalibrationCancelled), vbInformation, QString::fromUtf8(CalibrationCancelledTitle));
+        return;
+    }
+    Command(DeviceCommandId::Calibration);
+}
+
+}  // namespace varnex

@@ -1,0 +1,100 @@
+#pragma once
+
+#include <QLabel>
+#include <QPushButton>
+#include <QSlider>
+#include <array>
+#include <optional>
+#include <span>
+
+#include "forms/child_form.h"
+#include "monitor/device_commands.h"
+#include "monitor/monitor_legends.h"
+#include "monitor/monitor_loop.h"
+#include "monitor/monitor_rows.h"
+#include "monitor/monitor_widgets.h"
+#include "platform/lamp.h"
+
+namespace varnex {
+
+// The monitor window: the device's live values in 16 rows (Modbus fills 0..8, QVX 0..14),
+// the self-test lamps, the identity, the fault location and the device commands.
+class frmMbMonitor : public ChildForm, public MonitorWindow {
+public:
+    static constexpr const char* FormName = "frmMbMonitor";
+    static constexpr int RowCount = MonitorWindowRows;
+
+    explicit frmMbMonitor(AppContext& ctx);
+
+    void Form_Load() override;
+    void Form_Unload() override;
+    void cmdClose_Click();
+    void cmdRunMonitor_Click();
+    void cmdStop_Click();
+    void cmdCLR_Click();
+    void cmdFACT_Click();
+    void cmdFACTall_Click();
+    void cmdTest_Click();
+    void cmdCal_Click();
+
+    // The loops.
+    void MbRunMonitor();
+    void QvxRunMonitor();
+    // The fault-location display from the location row's caption.
+    void ShowFaultLocation(int locationRow, std::span<const char* const> noLocationTexts);
+
+    // MonitorWindow.
+    MonitorRowTarget& Rows() override { return *rows_; }
+    QObject* WindowObject() override { return this; }
+    bool CloseRequested() const override { return closeRequested_; }
+    void SetIdentityText(IdentityLabel label, const QString& text) override;
+    void AfterPass() override;
+
+    std::array<QLabel*, RowCount> lblMessName{};
+    std::array<QLabel*, RowCount> lblRange{};
+    std::array<QLabel*, RowCount> lblMesswert{};
+    std::array<QLabel*, RowCount> lblEinheit{};
+    std::array<Lamp*, RowCount> LED{};
+    std::array<QLabel*, RowCount> Label7{};
+    Lamp* LED_TEST_INTERN = nullptr;
+    Lamp* LED_TEST_EXTERN = nullptr;
+    std::array<Lamp*, 5> Shape{};  // Shape1..Shape5
+    QLabel* lblDevName = nullptr;
+    QLabel* lblSwRegNr = nullptr;
+    QLabel* lblSwVer = nullptr;
+    QLabel* lblSwDate = nullptr;
+    QLabel* lblSwMb = nullptr;
+    QSlider* Slider1 = nullptr;
+    QLabel* lblFehlerVorzeichen = nullptr;
+    QLabel* lblRePos = nullptr;
+    QLabel* lblReNeg = nullptr;
+    QPushButton* cmdRunMonitor = nullptr;
+    QPushButton* cmdStop = nullptr;
+    QPushButton* cmdCLR = nullptr;
+    QPushButton* cmdFACT = nullptr;
+    QPushButton* cmdFACTall = nullptr;
+    QPushButton* cmdTest = nullptr;
+    QPushButton* cmdCal = nullptr;
+    QPushButton* cmdClose = nullptr;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    QWidget* BuildFaultLocation();
+    QWidget* BuildButtons();
+    // Runs `work` as the window's one operation at a time; a close asked for meanwhile
+    // happens afterwards. False when the window is gone.
+    template <typename Work>
+    bool Busy(Work work);
+    void Command(DeviceCommandId id);
+    void SetCalEnabledByType();
+
+    IdentityLabels identity_;
+    std::optional<WidgetRowTarget> rows_;
+    bool busy_ = false;
+    bool closeRequested_ = false;
+    bool runningQvx_ = false;
+};
+
+}  // namespace varnex
