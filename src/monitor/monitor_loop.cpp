@@ -1,10 +1,5 @@
 #include "monitor/monitor_loop.h"
 
-#include <QCoreApplication>
-#include <QDeadlineTimer>
-#include <QEventLoop>
-#include <QTimer>
-
 #include "link/modbus_link.h"
 #include "link/register_access.h"
 #include "monitor/record_decoding.h"
@@ -13,8 +8,9 @@
 
 namespace varnex {
 
-MonitorRun::MonitorRun(AppState& state, MonitorWindow& window, int stopGraceMs)
-    : state_(state), target_(window), window_(window.WindowObject()), graceMs_(stopGraceMs) {}
+MonitorRun::MonitorRun(LinkContext& link, MonitorWindow& window, int stopGraceMs)
+    : state_(link.state), clock_(link.port.Clock()), target_(window), window_(window.WindowObject()),
+      graceMs_(stopGraceMs) {}
 
 bool MonitorRun::MustEnd() const {
     // Asked in this order: a destroyed window is not asked anything.
@@ -22,14 +18,10 @@ bool MonitorRun::MustEnd() const {
 }
 
 void MonitorRun::PumpForStop() {
-    // Blocks in the event dispatcher; the timer wakes it at the end of the grace time.
-    QTimer wake;
-    wake.setSingleShot(true);
-    wake.setTimerType(Qt::PreciseTimer);
-    wake.start(graceMs_);
-    const QDeadlineTimer deadline(graceMs_);
-    while (!deadline.hasExpired() && state_.MonitorRunning && !MustEnd())
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+    // Runs events and blocks between them (in the OS on the system clock) until the grace
+    // time is over or the run is to end.
+    const LinkClock::Micros until = clock_.Now() + LinkClock::FromMs(graceMs_);
+    while (clock_.Now() < until && state_.MonitorRunning && !MustEnd()) clock_.WaitForEvents(until);
 }
 
 bool MonitorRun::AfterExchange(bool noReply) {
@@ -66,7 +58,7 @@ void RunMonitorLoop(LinkContext& link, MonitorWindow& window, MonitorProtocol& p
         return;
     }
 
-    MonitorRun run(state, window, protocol.StopGraceMs());
+    MonitorRun run(link, window, protocol.StopGraceMs());
     if (protocol.ReadIdentity(link, window, run)) {
         bool runEnded = false;
         while (!runEnded) {

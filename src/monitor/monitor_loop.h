@@ -49,7 +49,8 @@ inline constexpr int ModbusStopGraceMs = 1500;
 // One run's view of the stop rules above.
 class MonitorRun {
 public:
-    MonitorRun(AppState& state, MonitorWindow& window, int stopGraceMs);
+    // The grace time runs on the port's clock, as the link's own waits do.
+    MonitorRun(LinkContext& link, MonitorWindow& window, int stopGraceMs);
 
     bool WindowAlive() const { return !window_.isNull(); }
     // After every exchange; `noReply` when the device did not answer. False: the run ends now.
@@ -63,6 +64,7 @@ private:
     void PumpForStop();
 
     AppState& state_;
+    LinkClock& clock_;
     MonitorWindow& target_;
     QPointer<QObject> window_;
     int graceMs_;

@@ -11,6 +11,7 @@
 #include "monitor/monitor_rows.h"
 #include "sim/device.h"
 #include "sim/sim_serial_port.h"
+#include "support/fake_serial_port.h"
 #include "support/link_fixture.h"
 #include "support/memory_row_target.h"
 #include "support/msgbox_recorder.h"
@@ -295,6 +296,45 @@ TEST_F(ModbusLoopTest, TheRecordReaders) {
     EXPECT_EQ(MbReadRecordValue(fx.link, 2000, 2), "---");  // exception 2, no dialog
     EXPECT_EQ(MbReadStatusWord(fx.link, 2000, 1), "EXCEP_2");
     EXPECT_TRUE(boxes.boxes().isEmpty());
+}
+
+}  // namespace
+}  // namespace varnex
+
+namespace varnex {
+namespace {
+
+// A silent device on a port with a clock of its own: the grace wait runs on that clock and
+// sleeps between events.
+TEST(ModbusLoopSilentDevice, TheGraceTimeRunsOnThePortsClockAndSleeps) {
+    test::FakeSerialPort port;  // answers nothing
+    test::LinkFixture fx(port);
+    fx.state.ComPort = 1;
+    fx.state.BaudRate = 9600;
+    fx.state.FrameFormat = QStringLiteral(",e,8,1");
+    fx.state.DeviceAddress = 5;
+    test::MsgBoxRecorder boxes;
+    test::MemoryMonitorWindow window;
+    QList<LinkClock::Micros> shownAt;
+    int wakeUpsAtFirst = 0;
+    boxes.onShow = [&](const test::RecordedBox&) {
+        shownAt << port.clock.Now();
+        if (shownAt.size() == 1) wakeUpsAtFirst = port.clock.wakeUps;
+        if (shownAt.size() == 3) QTimer::singleShot(0, [&] { fx.state.MonitorRunning = false; });
+    };
+    RunModbusMonitorLoop(fx.link, window);
+
+    ASSERT_EQ(shownAt.size(), 3);
+    EXPECT_EQ(port.sent.size(), 3);
+    // Between two questions: the grace time, then the next read's second.
+    for (int i = 1; i < 3; ++i) {
+        const LinkClock::Micros gap = shownAt[i] - shownAt[i - 1];
+        EXPECT_GE(gap, LinkClock::FromMs(ModbusStopGraceMs + 1000));
+        EXPECT_LT(gap, LinkClock::FromMs(ModbusStopGraceMs + 1050));
+    }
+    EXPECT_LT(port.clock.wakeUps - wakeUpsAtFirst, 20);
+    EXPECT_FALSE(port.PortOpen());
+    EXPECT_EQ(window.identity[IdentityLabel::SwRegNr], "CRC_TIMEOUT");
 }
 
 }  // namespace
