@@ -9,6 +9,8 @@
 
 #include "parameters/mb_parameters.h"
 #include "parameters/qvx_parameters.h"
+#include "parameters/window_control_state.h"
+#include "paramfile/parameter_file.h"
 #include "platform/events.h"
 #include "platform/file_dialog.h"
 
@@ -503,9 +505,19 @@ void frmMbParameter::cmdWritePara_Click() {
     });
 }
 
-// The parameter-file buttons: saving and loading come with the parameter files.
-void frmMbParameter::cmd_Para_File_open_Click() {}
-void frmMbParameter::cmd_Para_File_Save_Click() {}
+// The parameter-file buttons. Not while a read is under way: a file saved then would mix
+// fresh and stale values, and a load would be overwritten by the rest of the read.
+void frmMbParameter::cmd_Para_File_open_Click() {
+    if (RunActive()) return;
+    WindowControlState controls(*this);
+    LoadParameterFile(ctx_.state, controls, OpenDialog(CommonDialog1));
+}
+
+void frmMbParameter::cmd_Para_File_Save_Click() {
+    if (RunActive()) return;
+    const WindowControlState controls(*this);
+    SaveParameterFile(ctx_.state, controls, SaveDialog(CommonDialog1));
+}
 
 void frmMbParameter::chkZe_Click() {
     const bool on = chkZe->checkState() != Qt::Unchecked;

@@ -6,7 +6,6 @@
 
 #include "common/conversions.h"
 #include "config/ini.h"
-#include "platform/file_dialog.h"
 #include "platform/msgbox.h"
 
 namespace varnex {
@@ -116,11 +115,11 @@ std::optional<ParameterFileKey> ApplyParameterFile(ParameterFileProfile profile,
     return std::nullopt;
 }
 
-void SaveParameterFile(const AppState& state, const ControlState& controls) {
+void SaveParameterFile(const AppState& state, const ControlState& controls,
+                       const FileChooser& showSave) {
     // The preset comes from the device's text: it must not name a file in another folder.
     const QString preset = ParameterFileName(state.DeviceTypeString);
-    const QString path =
-        FileDialogSave(QStringLiteral("Parameter in Datei speichern"), preset, kFilter);
+    const QString path = showSave(QStringLiteral("Parameter in Datei speichern"), preset, kFilter);
     if (path.isEmpty() || path == preset) return;  // cancelled
 
     const DeviceTypeProfile* type = DeviceTypeProfileFor(state.DeviceTypeCode);
@@ -142,8 +141,8 @@ void SaveParameterFile(const AppState& state, const ControlState& controls) {
            vbInformation, kNotice);
 }
 
-void LoadParameterFile(const AppState& state, ControlState& controls) {
-    const QString path = FileDialogOpen(QStringLiteral("Parameter-Datei öffnen"), kFilter, kFilter);
+void LoadParameterFile(const AppState& state, ControlState& controls, const FileChooser& showOpen) {
+    const QString path = showOpen(QStringLiteral("Parameter-Datei öffnen"), kFilter, kFilter);
     if (path.isEmpty() || path == kFilter) return;  // cancelled: nothing changes, nothing shown
 
     // Read once, so the header and every key come from one state of the file.

@@ -1,23 +1,32 @@
 #pragma once
 
 #include <QString>
+#include <functional>
 #include <optional>
 #include <vector>
 
 #include "common/app_state.h"
 #include "paramfile/control_state.h"
 #include "paramfile/profiles.h"
+#include "platform/file_dialog.h"
 #include "platform/profile_file.h"
 
 namespace varnex {
 
+// Shows a file dialog with this title, preset file name and filter; returns the chosen full
+// path, or the unchanged preset after a cancel.
+using FileChooser =
+    std::function<QString(const QString& title, const QString& preset, const QString& filter)>;
+
 // The save button: asks for a file, then stores the header and every key of the device
 // type's profile from the controls in one write, and tells the user how it went.
-void SaveParameterFile(const AppState& state, const ControlState& controls);
+void SaveParameterFile(const AppState& state, const ControlState& controls,
+                       const FileChooser& showSave = FileDialogSave);
 
 // The open button: asks for a file, refuses one saved for another device, then sets every
 // control of the device type's profile from it, or none when a key cannot be read.
-void LoadParameterFile(const AppState& state, ControlState& controls);
+void LoadParameterFile(const AppState& state, ControlState& controls,
+                       const FileChooser& showOpen = FileDialogOpen);
 
 // The file's keys for the profile, header first, in the order they are written.
 std::vector<ProfileEntry> ParameterFileEntries(ParameterFileProfile profile,

@@ -1,0 +1,230 @@
+// The parameter window's two file buttons against the in-process simulator.
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <map>
+
+#include "parameter_window_fixture.h"
+#include "paramfile/profiles.h"
+#include "platform/profile_file.h"
+#include "support/file_dialog_script.h"
+#include "support/file_util.h"
+#include "support/locale_scope.h"
+
+namespace varnex {
+namespace {
+
+using test::ParameterWindowTest;
+using test::RecordedBox;
+
+// The device's parameter registers outside the interface (3015 to 3017).
+std::map<int, quint16> Settings(const sim::Device& device) {
+    std::map<int, quint16> values;
+    for (int reg = 3001; reg <= 3030; ++reg)
+        if (reg < 3015 || reg > 3017)
+            if (const std::optional<quint16> v = device.Parameter(reg)) values[reg] = *v;
+    return values;
+}
+
+// Another valid setting for each register, as a second tool might leave the device.
+quint16 Changed(int type, int reg, quint16 value) {
+    switch (reg) {
+        case 3021:
+            return static_cast<quint16>((value + 1) % 3);  // self-test interval
+        case 3029:
+            return static_cast<quint16>((value + 1) % 5);  // measuring pulse
+        case 3027:
+        case 3028:
+            return value ^ 0x0006;  // alarm bits 1 and 2
+        case 3023:
+            if (type == 8) return value == 1 ? 10 : 1;  // leakage capacitance
+            if (type == 10) return value == 0 ? 1 : 0;  // GEN / DC
+            return value == 500 ? 600 : 500;            // mains frequency
+        case 3004:
+        case 3006:
+        case 3008:
+        case 3010:
+        case 3012:
+        case 3013:
+        case 3014:
+        case 3022:
+        case 3024:
+        case 3025:
+        case 3026:
+            if (!(type == 9 && reg == 3008) && !(type == 9 && reg == 3010))
+                return value == 0 ? 1 : 0;  // switches and relay modes
+            break;
+        default:
+            break;
+    }
+    return static_cast<quint16>(value + 1);  // limits and delays
+}
+
+class ParameterFileWindowTest : public ParameterWindowTest {
+  protected:
+    void SetUp() override { ASSERT_TRUE(dir.isValid()); }
+    QString path() const { return dir.filePath("geraet.GPM"); }
+
+    QTemporaryDir dir;
+    test::FileDialogScript dialogs;
+    test::LocaleScope locale{"en_US"};  // options are stored as True and False
+};
+
+TEST_F(ParameterFileWindowTest, ASavedFileBringsTheDeviceBackToItsSettings) {
+    for (const int type : {1, 3, 5, 8, 9, 10}) {
+        SCOPED_TRACE(type);
+        ConnectAndOpen(type);
+        ASSERT_NE(form, nullptr);
+        boxes.clear();
+        const std::map<int, quint16> saved = Settings(*device);
+        const char* model = DeviceTypeProfileFor(static_cast<quint8>(type))->model;
+
+        dialogs.Choose(path());
+        form->cmd_Para_File_Save->click();
+        EXPECT_EQ(dialogs.shown().back().title, "Parameter in Datei speichern");
+        EXPECT_EQ(dialogs.shown().back().preset, state().DeviceTypeString + ".GPM");
+        // The file holds the device's settings in its own forms.
+        const ProfileFileContent file = ProfileFileContent::Load(path());
+        EXPECT_EQ(file.Value("SENTROVA", "NAME"), state().DeviceTypeString);
+        EXPECT_EQ(file.Value("FEHLERSPEICHER", "WERT"), QString::number(saved.at(3012)));
+        EXPECT_EQ(file.Value("ALARM_RELAIS1",
+                             RelayBitKey(*DeviceTypeProfileFor(quint8(type))->profile, 1)),
+                  QString::number((saved.at(3027) >> 1) & 1));
+        EXPECT_EQ(file.Value("RELAIS1", "NC"), saved.at(3013) == 1 ? "True" : "False");
+        EXPECT_EQ(file.Value("BUS_ADRESSE", "WERT"), "5");
+
+        // Another tool changes the device; a read shows the new settings.
+        for (const auto& [reg, value] : saved) device->SetParameter(reg, Changed(type, reg, value));
+        form->cmdReadPara->click();
+        ASSERT_NE(Settings(*device), saved);
+
+        dialogs.Choose(path());
+        form->cmd_Para_File_open->click();
+        device->ClearLog();
+        form->cmdWritePara->click();
+
+        EXPECT_EQ(
+            boxes.boxes(),
+            (QList<RecordedBox>{
+                {QStringLiteral("Geräte-Parameter für %1 unter %2 gespeichert.").arg(model, path()),
+                 64, "Hinweis"},
+                {QStringLiteral("Geräte-Parameter für %1 aus Parameter-Datei eingelesen.")
+                     .arg(model),
+                 64, "Hinweis"}}));
+        EXPECT_EQ(Settings(*device), saved);
+        // Every setting the other tool changed went out again with its saved value.
+        const QList<QPair<int, int>> writes = Writes();
+        for (const auto& [reg, value] : saved) {
+            if (Changed(type, reg, value) != value) {
+                EXPECT_TRUE(writes.contains(qMakePair(reg, int(value)))) << reg;
+            }
+        }
+        for (const int reg : {3015, 3016, 3017})
+            EXPECT_FALSE(WrittenRegisters().contains(reg)) << reg;
+
+        form->cmdClose->click();
+        QFile::remove(path());
+    }
+}
+
+TEST_F(ParameterFileWindowTest, EveryKeyOfEveryProfileHasItsControlInTheWindow) {
+    ConnectAndOpen(1);
+    for (const ParameterFileProfile profile :
+         {ParameterFileProfile::A, ParameterFileProfile::B, ParameterFileProfile::C,
+          ParameterFileProfile::D, ParameterFileProfile::E, ParameterFileProfile::F}) {
+        for (const ParameterFileKey& key : ProfileKeys(profile)) {
+            SCOPED_TRACE(key.control.toStdString());
+            switch (key.form) {
+                case ValueForm::CheckBox:
+                    EXPECT_NE(form->CheckBox(key.control), nullptr);
+                    break;
+                case ValueForm::Option:
+                    EXPECT_NE(form->Option(key.control), nullptr);
+                    break;
+                case ValueForm::Text:
+                    EXPECT_NE(form->TextBox(key.control), nullptr);
+                    break;
+            }
+        }
+    }
+}
+
+TEST_F(ParameterFileWindowTest, ALoadSetsHiddenAndDisabledControlsAndTheImpedanceSwitchFirst) {
+    ConnectAndOpen(1);
+    ASSERT_EQ(form->chkZe->checkState(), Qt::Checked);
+    dialogs.Choose(path());
+    form->cmd_Para_File_Save->click();
+    // The impedance switch off, a dimmed check box, and a group with no option selected.
+    ASSERT_TRUE(ProfileFile::WriteStrings(path(), {{"IMPEDANZ_MESSUNG", "WERT", "0"},
+                                                   {"ANSPRECHWERT_RISIO", "VORWARNUNG_ON_OFF", "2"},
+                                                   {"ANSPRECHWERTE_IMPEDANZ", "ALARM", "123"},
+                                                   {"FREQUENZ", "50Hz", "Falsch"},
+                                                   {"FREQUENZ", "60Hz", "wahr"},
+                                                   {"PARITÄT", "NO", "False"},
+                                                   {"PARITÄT", "ODD", "False"},
+                                                   {"PARITÄT", "EVEN", "False"}}));
+    boxes.clear();
+    dialogs.Choose(path());
+    form->cmd_Para_File_open->click();
+
+    EXPECT_EQ(boxes.texts(),
+              QStringList{"Geräte-Parameter für Dorvan aus Parameter-Datei eingelesen."});
+    EXPECT_EQ(form->chkZe->checkState(), Qt::Unchecked);
+    EXPECT_FALSE(form->Frame12->isEnabled());
+    EXPECT_FALSE(form->Frame4->isEnabled());
+    EXPECT_TRUE(form->chkRWarnung->isHidden());
+    EXPECT_TRUE(form->chkRAlarm->isHidden());
+    EXPECT_EQ(form->chkRWarnung->checkState(), Qt::PartiallyChecked);
+    EXPECT_EQ(form->txtZAlarm->text(), "123");
+    EXPECT_TRUE(form->opt60Hz_10uF->isChecked());
+    EXPECT_FALSE(form->opt50Hz_1uF->isChecked());
+    for (QRadioButton* option : {form->optNo, form->optOdd, form->optEven})
+        EXPECT_FALSE(option->isChecked()) << option->objectName().toStdString();
+}
+
+TEST_F(ParameterFileWindowTest, ASwitchWhoseReadFailedIsWrittenOnceAFileHasSetIt) {
+    ConnectAndOpen(3);
+    dialogs.Choose(path());
+    form->cmd_Para_File_Save->click();
+    // The fault memory cannot be read this time; the box keeps what it showed.
+    sim::Fault fault;
+    fault.kind = sim::FaultKind::Exception;
+    fault.reg = 3012;
+    fault.times = 1;
+    device->AddFault(fault);
+    form->cmdReadPara->click();
+    device->ClearLog();
+    form->cmdWritePara->click();
+    ASSERT_FALSE(WrittenRegisters().contains(3012));  // a failed read is never written
+
+    // The file gives the box its value again, although it is the one the box shows.
+    dialogs.Choose(path());
+    form->cmd_Para_File_open->click();
+    device->ClearLog();
+    form->cmdWritePara->click();
+    EXPECT_TRUE(WrittenRegisters().contains(3012));
+}
+
+TEST_F(ParameterFileWindowTest, TheFileButtonsWaitForARunningReadToEnd) {
+    ConnectAndOpen(1);
+    boxes.clear();
+    // Both buttons clicked while the read pumps events.
+    QTimer::singleShot(0, form, [this] {
+        dialogs.Choose(path());
+        form->cmd_Para_File_Save->click();
+        form->cmd_Para_File_open->click();
+    });
+    form->cmdReadPara->click();
+    EXPECT_TRUE(dialogs.shown().isEmpty());
+    EXPECT_FALSE(QFile::exists(path()));
+    EXPECT_TRUE(boxes.boxes().isEmpty());
+    // Afterwards they work.
+    form->cmd_Para_File_Save->click();
+    EXPECT_TRUE(QFile::exists(path()));
+}
+
+}  // namespace
+}  // namespace varnex
