@@ -6,14 +6,9 @@
 
 #include <QComboBox>
 #include <QCoreApplication>
-#include <QDir>
-#include <QFile>
-#include <QLocale>
-#include <QMdiArea>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpression>
-#include <QStandardPaths>
 #include <QTimer>
 #include <memory>
 
@@ -22,19 +17,13 @@
 #include "app/mod_bus_link.h"
 #include "common/lamp_colours.h"
 #include "monitor/frm_bat_monitor.h"
-#include "platform/serial_port.h"
 #include "sim/sim_process.h"
 #include "support/locale_scope.h"
 #include "support/msgbox_recorder.h"
+#include "support/real_port_app.h"
 
 namespace varnex {
 namespace {
-
-QString ConfigFile() {
-    const QString folder = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
-    QDir().mkpath(folder);
-    return QDir(folder).filePath(QStringLiteral("Varnex_Monitor.ini"));
-}
 
 frmBatMonitor* BatteryWindow(frmModBus& window) {
     return window.findChild<frmBatMonitor*>(QString::fromLatin1(frmBatMonitor::FormName));
@@ -52,19 +41,12 @@ TEST(BatteryMonitorPty, FromAFreshStartToTheStringStatusAndBack) {
     ASSERT_TRUE(sim.Start({"--type", "9", "--address", "7", "--baud", "38400", "--parity", "e"}))
         << sim.Error().toStdString();
 
-    QFile config(ConfigFile());
-    ASSERT_TRUE(config.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    QByteArray ports = "[PORTS]\r\nCOM1=" + sim.PtyPath().toLocal8Bit() + "\r\n";
-    for (int n = 2; n <= 16; ++n) ports += "COM" + QByteArray::number(n) + "=/nonexistent/tty\r\n";
-    config.write(ports);
-    config.close();
-
+    test::MapComPortsToPty(sim.PtyPath());
     test::MsgBoxRecorder boxes;
-    AppState state;
-    std::unique_ptr<SerialPort> port =
-        MakeQtSerialPort([&state](int n) { return PortDeviceName(n, state.IniFilePath); });
-    auto window = std::make_unique<frmModBus>(state, *port);
-    window->show();
+    auto app = std::make_unique<test::RealPortApp>();
+    AppState& state = app->state;
+    frmModBus* window = app->window.get();
+    SerialPort* port = app->port.get();
 
     window->mnuSchnittstelle->trigger();
     auto* dialog = window->findChild<ModBusLink*>(QStringLiteral("ModBusLink"));
@@ -113,13 +95,11 @@ TEST(BatteryMonitorPty, FromAFreshStartToTheStringStatusAndBack) {
     w->cmdClose->click();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_EQ(BatteryWindow(*window), nullptr);
-    window.reset();
+    app.reset();
 
-    AppState restarted;
-    std::unique_ptr<SerialPort> port2 =
-        MakeQtSerialPort([&restarted](int n) { return PortDeviceName(n, restarted.IniFilePath); });
-    window = std::make_unique<frmModBus>(restarted, *port2);
-    window->show();
+    app = std::make_unique<test::RealPortApp>();
+    window = app->window.get();
+    AppState& restarted = app->state;
     restarted.DeviceAddress = 7;
     restarted.DeviceTypeCode = 9;
     restarted.DeviceTypeString = QStringLiteral("Porvik-T8-1");
@@ -130,7 +110,6 @@ TEST(BatteryMonitorPty, FromAFreshStartToTheStringStatusAndBack) {
     EXPECT_EQ(w->txtBatVoltage->text(), "10,73");
     w->cmdClose->click();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    window.reset();
 }
 
 }  // namespace

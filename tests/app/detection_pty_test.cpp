@@ -21,17 +21,12 @@
 #include "platform/serial_port.h"
 #include "sim/sim_process.h"
 #include "support/msgbox_recorder.h"
+#include "support/real_port_app.h"
 
 namespace varnex {
 namespace {
 
 using test::RecordedBox;
-
-QString ConfigFile() {
-    const QString folder = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
-    QDir().mkpath(folder);
-    return QDir(folder).filePath(QStringLiteral("Varnex_Monitor.ini"));
-}
 
 struct Scenario {
     const char* name;
@@ -55,21 +50,13 @@ TEST_P(DetectionPtyTest, FreshStartInterfaceAndAddressDialogFindTheDevice) {
     sim::SimProcess sim;
     ASSERT_TRUE(sim.Start(s.simArguments)) << sim.Error().toStdString();
 
-    // COM1 is the simulator; the other numbers lead nowhere, so no probe touches a real port.
-    QFile config(ConfigFile());
-    ASSERT_TRUE(config.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    QByteArray ports = "[PORTS]\r\nCOM1=" + sim.PtyPath().toLocal8Bit() + "\r\n";
-    for (int n = 2; n <= 16; ++n) ports += "COM" + QByteArray::number(n) + "=/nonexistent/tty\r\n";
-    config.write(ports);
-    config.close();
-
+    test::MapComPortsToPty(sim.PtyPath());
     test::MsgBoxRecorder boxes;
-    AppState state;
-    std::unique_ptr<SerialPort> port =
-        MakeQtSerialPort([&state](int n) { return PortDeviceName(n, state.IniFilePath); });
-    auto window = std::make_unique<frmModBus>(state, *port);
-    window->show();
-    ASSERT_EQ(state.IniFilePath, ConfigFile());
+    test::RealPortApp app;
+    AppState& state = app.state;
+    std::unique_ptr<SerialPort>& port = app.port;
+    std::unique_ptr<frmModBus>& window = app.window;
+    ASSERT_EQ(state.IniFilePath, test::ProgramConfigFile());
 
     window->mnuSchnittstelle->trigger();
     auto* dialog = window->findChild<ModBusLink*>(QStringLiteral("ModBusLink"));
