@@ -2,8 +2,12 @@
 // through. None may crash, and what they promise must hold for any text.
 
 #include <QLocale>
+#include <QRegularExpression>
+#include <clocale>
 #include <cmath>
 #include <cstdlib>
+#include <limits>
+#include <locale.h>
 
 #include "common/conversions.h"
 #include "fuzz_support.h"
@@ -14,11 +18,44 @@ void Check(bool condition) {
     if (!condition) std::abort();
 }
 
+// The range check against a wider reference: long double holds every 64-bit integer exactly.
+template <typename T>
+void CheckRounding(double value) {
+    const std::optional<T> r = varnex::RoundToInteger<T>(value);
+    if (!std::isfinite(value)) {
+        Check(!r);
+        return;
+    }
+    const long double nearest = std::nearbyint(static_cast<long double>(value));
+    const bool inRange = nearest >= static_cast<long double>(std::numeric_limits<T>::min()) &&
+                         nearest <= static_cast<long double>(std::numeric_limits<T>::max());
+    Check(r.has_value() == inRange);
+    if (r) Check(static_cast<long double>(*r) == nearest);
+}
+
+// A text that is one plain number and nothing else (no blanks inside, no hex, no words) reads
+// as the C library reads it in the C locale: an independent reference, also for numbers beyond
+// a double's range (infinity when too large, 0 when too small) and for subnormal ones.
+void CheckAgainstStrtod(const QString& text, double number) {
+    static const QRegularExpression plain(
+        QStringLiteral("^[+-]?([0-9]+\\.?[0-9]*|\\.[0-9]+)([eE][+-]?[0-9]+)?$"));
+    if (!plain.match(text).hasMatch()) return;
+    static const locale_t c = newlocale(LC_ALL_MASK, "C", nullptr);
+    const QByteArray bytes = text.toLatin1();
+    Check(number == strtod_l(bytes.constData(), nullptr, c));
+}
+
 void RunIn(const QLocale& locale, const QString& text) {
     QLocale::setDefault(locale);
 
     const double number = varnex::TextToNumber(text);
     Check(!std::isnan(number));
+    CheckAgainstStrtod(text, number);
+    CheckRounding<qint16>(number);
+    CheckRounding<qint32>(number);
+    CheckRounding<quint8>(number);
+    CheckRounding<qint64>(number);
+    CheckRounding<quint64>(number);
     if (std::isfinite(number)) {
         // NumberToText's text reads back as the number, to its 15 (double) or 7 (single)
         // significant digits.

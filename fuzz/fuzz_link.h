@@ -7,7 +7,7 @@
 //
 //     extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 //         static varnex::fuzz::FuzzLink link;
-//         link.Reset();
+//         const varnex::fuzz::FuzzLink::Input input(link);
 //         link.port.replies = {varnex::fuzz::Bytes(data, size)};
 //         varnex::MbReadRegisters(link.context(), 1000, 2);
 //         return 0;
@@ -45,18 +45,33 @@ struct FuzzLink {
     }
 
     // Forgets the previous input: nothing waiting at the port or on its way (closing drops
-    // it), nothing logged or shown. The clock runs on.
+    // it), nothing logged or shown. The clock runs on. Containers are emptied with their
+    // memory, so an input leaves nothing allocated behind (libFuzzer looks for leaks after an
+    // input that does).
     void Reset() {
         port.SetPortOpen(false);
         port.SetPortOpen(true);
-        port.rx.clear();
-        port.replies.clear();
+        port.rx = QByteArray();
+        port.replies = {};
         port.responder = nullptr;
-        port.sent.clear();
-        port.onWire.clear();
-        fx.terminal.entries.clear();
+        port.sent = {};
+        port.onWire = {};
+        fx.terminal.entries = {};
         boxes.clear();
+        boxes.Release();
     }
+
+    // For one input: Reset now and when the input is done.
+    class Input {
+    public:
+        explicit Input(FuzzLink& link) : link_(link) { link_.Reset(); }
+        ~Input() { link_.Reset(); }
+        Input(const Input&) = delete;
+        Input& operator=(const Input&) = delete;
+
+    private:
+        FuzzLink& link_;
+    };
 
     LinkContext& context() { return fx.link; }
     AppState& state() { return fx.state; }

@@ -45,7 +45,7 @@ void CheckExchangeTimes(const varnex::test::FakeSerialPort& port, LinkClock::Mic
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static varnex::fuzz::FuzzLink link;
     if (size < 1) return 0;
-    link.Reset();
+    const varnex::fuzz::FuzzLink::Input input(link);
     const quint8 options = data[0];
     const QList<QByteArray> replies = Replies(varnex::fuzz::Bytes(data + 1, size - 1));
     varnex::test::FakeSerialPort& port = link.port;

@@ -104,6 +104,29 @@ void RoundDecimal(const Decimal& d, int decimals, std::string* intPart, std::str
     *intPart = nonZero == std::string::npos ? "0" : intPart->substr(nonZero);
 }
 
+// The decimal order of magnitude of digits[.digits] times ten to the exponent (0 for 1..9.99,
+// -1 for 0.1..0.99); the exponent's digits saturate, so any length of them is safe. Decides
+// whether a number out of a double's range is too large or too small. A mantissa without a
+// non-zero digit has no order; it gives the lowest, as it is 0.
+qint64 DecimalOrder(const std::string& mantissa, const std::string& exponent, bool negative) {
+    constexpr qint64 Saturated = qint64{1} << 40;
+    qint64 exp = 0;
+    for (const char digit : exponent) exp = qMin(Saturated, exp * 10 + (digit - '0'));
+    if (negative) exp = -exp;
+    const std::size_t point = mantissa.find('.');
+    const std::size_t intEnd = point == std::string::npos ? mantissa.size() : point;
+    const std::size_t firstNonZero = mantissa.find_first_not_of("0.");
+    if (firstNonZero == std::string::npos) return std::numeric_limits<qint64>::min();
+    qint64 order = 0;
+    if (firstNonZero < intEnd) {
+        order = static_cast<qint64>(intEnd - firstNonZero) - 1;  // digits before the point
+    } else {
+        order = -static_cast<qint64>(firstNonZero - intEnd);  // zeros after the point, + 1
+    }
+    // Mantissas are bounded by the text's length, so the sum cannot overflow.
+    return order + exp;
+}
+
 }  // namespace
 
 double TextToNumber(const QString& text) {
@@ -151,10 +174,11 @@ double TextToNumber(const QString& text) {
     double value = 0;
     const auto r = std::from_chars(number.data(), number.data() + number.size(), value);
     if (r.ec == std::errc::result_out_of_range) {
-        const bool zeroMantissa = mantissa.find_first_not_of("0.") == std::string::npos;
         // Too small: 0. Too large: infinity, which fails every range check and every
         // conversion to an integer, and which callers can tell with std::isfinite.
-        value = (zeroMantissa || exponentNegative) ? 0.0 : std::numeric_limits<double>::infinity();
+        value = DecimalOrder(mantissa, exponent, exponentNegative) < 0
+                    ? 0.0
+                    : std::numeric_limits<double>::infinity();
     } else if (r.ec != std::errc()) {
         value = 0;
     }

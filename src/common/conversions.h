@@ -56,11 +56,14 @@ bool IsNumericText(const QString& text);
 // range (or the value is not finite).
 template <typename T>
 std::optional<T> RoundToInteger(double value) {
+    static_assert(std::numeric_limits<T>::is_integer && std::numeric_limits<T>::radix == 2);
     if (!std::isfinite(value)) return std::nullopt;
     const double r = std::nearbyint(value);  // default rounding mode: half to even
-    if (r < static_cast<double>(std::numeric_limits<T>::min()) ||
-        r > static_cast<double>(std::numeric_limits<T>::max()))
-        return std::nullopt;
+    // The range as powers of two, which a double holds exactly: T's maximum itself may not be
+    // (2^63 - 1 rounds up to 2^63, which no 64-bit signed integer holds).
+    const double limit = std::ldexp(1.0, std::numeric_limits<T>::digits);  // max + 1
+    const double lowest = std::numeric_limits<T>::is_signed ? -limit : 0.0;
+    if (r < lowest || r >= limit) return std::nullopt;
     return static_cast<T>(r);
 }
 

@@ -49,6 +49,14 @@ TEST(TextToNumber, ReadsTheLeadingNumberTheSameInEveryLocale) {
         {"1e999", std::numeric_limits<double>::infinity()},
         {"-1e999", -std::numeric_limits<double>::infinity()},
         {"0e999", 0},
+        // Out of range: the size of the value decides, not the sign of the exponent.
+        {"0." + QString(330, u'0') + "1", 0},
+        {"1" + QString(400, u'0') + "e-1", std::numeric_limits<double>::infinity()},
+        {"-1" + QString(400, u'0') + "e-50", -std::numeric_limits<double>::infinity()},
+        {"0.000" + QString(400, u'0') + "1e+50", 0},
+        {"1e" + QString(40, u'9'), std::numeric_limits<double>::infinity()},
+        {"1e-" + QString(40, u'9'), 0},
+        {"0." + QString(400, u'0') + "e999", 0},
     };
     for (const char* locale : kLocales) {
         LocaleScope scope(locale);
@@ -289,6 +297,25 @@ TEST(RoundToInteger, RoundsHalvesToEvenAndFailsOutsideTheTarget) {
         EXPECT_EQ(widen(RoundToInteger<qint32>(c.value)), c.i32);
         EXPECT_EQ(widen(RoundToInteger<quint8>(c.value)), c.u8);
     }
+}
+
+TEST(RoundToInteger, TheRangeCheckIsExactForWideTargets) {
+    // 2^63 and 2^64 are doubles, their neighbours below are not: the check must not let the
+    // limit through as a value.
+    const double two63 = 9223372036854775808.0;
+    EXPECT_EQ(RoundToInteger<qint64>(two63), std::nullopt);
+    EXPECT_EQ(RoundToInteger<qint64>(-two63), std::numeric_limits<qint64>::min());
+    EXPECT_EQ(RoundToInteger<qint64>(std::nextafter(two63, 0.0)), qint64{9223372036854774784});
+    EXPECT_EQ(RoundToInteger<qint64>(std::nextafter(-two63, -1e300)), std::nullopt);
+    EXPECT_EQ(RoundToInteger<quint64>(2 * two63), std::nullopt);
+    EXPECT_EQ(RoundToInteger<quint64>(std::nextafter(2 * two63, 0.0)), quint64{18446744073709549568u});
+    EXPECT_EQ(RoundToInteger<quint64>(-0.5), quint64{0});  // rounds to -0, which is 0
+    EXPECT_EQ(RoundToInteger<quint64>(-1), std::nullopt);
+    EXPECT_EQ(RoundToInteger<qint32>(2147483647.4), 2147483647);
+    EXPECT_EQ(RoundToInteger<qint32>(-2147483648.5), -2147483648LL);  // half to even
+    EXPECT_EQ(RoundToInteger<qint32>(-2147483649.0), std::nullopt);
+    EXPECT_EQ(RoundToInteger<quint16>(65535.5), std::nullopt);
+    EXPECT_EQ(RoundToInteger<quint16>(65535.4), 65535);
 }
 
 }  // namespace

@@ -28,6 +28,11 @@ public:
     const QList<RecordedBox>& boxes() const { return boxes_; }
     QStringList texts() const;
     void clear() { boxes_.clear(); }
+    // Empties the record and the script, memory included.
+    void Release() {
+        boxes_ = {};
+        answers_ = {};
+    }
     // Runs while each box is up, before it is answered: stands for what the user does
     // meanwhile (a click queued for after the box, say).
     std::function<void(const RecordedBox& box)> onShow;
