@@ -238,8 +238,9 @@ struct GateCase {
     const char* opened;
 };
 
-constexpr const char* kSetup = SetupFirstNotice;
-constexpr const char* kModbusOnly = ModbusOnlyNotice;
+// Written out, not taken from the program: a typo in its texts must fail here.
+constexpr const char* kSetup = "Zuerst die Schnittstellenparameter und die Geräteadresse einstellen";
+constexpr const char* kModbusOnly = "Diese Funktion steht nur für das ModBus RTU - Protokoll zur Verfügung";
 
 const GateCase kGateCases[] = {
     {"rtu, nothing set", ",e,8,1", 0, 0, "", 0, Command::Monitor, kSetup, ""},
@@ -450,9 +451,32 @@ TEST(TerminalDockTest, HeightsAndTheCasesThatCannotBeDocked) {
         EXPECT_EQ(dock->left, -20);
         EXPECT_EQ(dock->top, 0);
     }
-    const auto still = ComputeTerminalDock({QRect(300, 50, 800, 600), 320, 0, 300, 50, false});
-    ASSERT_TRUE(still);
-    EXPECT_FALSE(still->move);
+}
+
+TEST(TerminalDockTest, AMoveOfLeftOrTopOrBothMovesTheTerminal) {
+    struct Case {
+        const char* name;
+        int lastLeft;
+        int lastTop;
+        bool move;
+    };
+    const Case cases[] = {
+        {"not moved", 300, 50, false},
+        {"left only", 299, 50, true},
+        {"top only", 300, 49, true},
+        {"both", 0, 0, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto dock = ComputeTerminalDock({QRect(300, 50, 800, 600), 320, 0, c.lastLeft, c.lastTop, false});
+        ASSERT_TRUE(dock);
+        EXPECT_EQ(dock->move, c.move);
+        EXPECT_EQ(dock->terminalHeight, 600);  // the height follows on every tick
+        if (c.move) {
+            EXPECT_EQ(dock->left, -20);
+            EXPECT_EQ(dock->top, 50);
+        }
+    }
 }
 
 // ---- unknown keys, dialogs and the lock -------------------------------------------------

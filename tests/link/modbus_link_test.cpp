@@ -12,6 +12,8 @@
 #include <cstdio>
 
 #include "link/modbus_link.h"
+#include "platform/link_clock.h"
+#include "platform/serial_port.h"
 #include "support/fake_serial_port.h"
 #include "support/link_fixture.h"
 #include "support/msgbox_recorder.h"
@@ -214,6 +216,197 @@ TEST_F(ModbusLinkTest, NoReplyLogsAnEmptyRedLineAfterOneSecond) {
     EXPECT_GT(port.waitCalls, 0);
     ExpectLog("010300000001840A", QByteArray());
     EXPECT_EQ(fx.terminal.entries[1].text, "\r\n");
+}
+
+// ---- on the line, on the fake port's clock ----------------------------------------------
+
+using Micros = LinkClock::Micros;
+
+// A Modbus line at a baud rate of the fake port, the link on its clock.
+class ModbusLineTest : public ::testing::Test {
+protected:
+    ModbusLineTest() : fx(port) {
+        fx.state.ComPort = 1;
+        fx.state.BaudRate = 9600;
+        fx.state.FrameFormat = QStringLiteral(",e,8,1");
+        port.settings = QStringLiteral("9600,e,8,1");
+        port.open = true;
+        port.replyAtLineRate = true;
+    }
+    Micros Chars(qint64 n) const { return LineMicros(port.settings, n); }
+    // When the request of exchange i was handed to the port.
+    Micros HandedOver(qsizetype i) const { return port.onWire[i] - Chars(port.sent[i].size()); }
+
+    FakeSerialPort port;
+    LinkFixture fx;
+    MsgBoxRecorder boxes;
+};
+
+const QByteArray GoodReply = QByteArray::fromHex("01030200057847");
+
+TEST_F(ModbusLineTest, AStrayByteAfterAReplyIsDroppedBeforeTheNextRequest) {
+    // The stray byte comes a millisecond after the good reply; the six reads after it are good.
+    port.responder = [this](const QByteArray&) {
+        if (port.sent.size() == 1)
+            port.ArriveAt(port.OutputDoneAt() + Chars(GoodReply.size()) + 1000, Hex("11"));
+        return GoodReply;
+    };
+    for (int i = 0; i < 7; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(MbLinkReadHoldingRegisters(fx.link, 1, 0, 1), GoodReply);
+    }
+    // The second request waited for 3.5 characters of silence after the stray byte.
+    ASSERT_EQ(port.sent.size(), 7);
+    const Micros strayAt = port.onWire[0] + Chars(GoodReply.size()) + 1000;
+    EXPECT_GE(HandedOver(1), strayAt + (Chars(7) + 1) / 2);
+    EXPECT_LE(HandedOver(1), strayAt + (Chars(7) + 1) / 2 + 1000);
+}
+
+TEST_F(ModbusLineTest, TheSilenceBeforeARequestIsBounded) {
+    // A line that never falls silent: a byte every millisecond.
+    for (Micros t = port.clock.Now(); t < port.clock.Now() + 3000000; t += 1000) port.ArriveAt(t, Hex("55"));
+    const Micros start = port.clock.Now();
+    port.replies = {GoodReply};
+    MbLinkReadHoldingRegisters(fx.link, 1, 0, 1);
+    ASSERT_EQ(port.sent.size(), 1);
+    EXPECT_GE(HandedOver(0) - start, 1000000);
+    EXPECT_LE(HandedOver(0) - start, 1002000);
+}
+
+TEST_F(ModbusLineTest, ARequestRightAfterAReplyWaitsForTheSilence) {
+    port.replies = {GoodReply, GoodReply};
+    MbLinkReadHoldingRegisters(fx.link, 1, 0, 1);
+    const Micros replyDone = port.onWire[0] + Chars(GoodReply.size());
+    MbLinkReadHoldingRegisters(fx.link, 1, 0, 1);
+    EXPECT_GE(HandedOver(1), replyDone + (Chars(7) + 1) / 2);
+    EXPECT_LE(HandedOver(1), replyDone + (Chars(7) + 1) / 2 + 1000);
+
+    // After a long pause the line is silent already: the request goes at once.
+    port.clock.Advance(50000);
+    const Micros before = port.clock.Now();
+    port.replies = {GoodReply};
+    MbLinkReadHoldingRegisters(fx.link, 1, 0, 1);
+    EXPECT_EQ(HandedOver(2), before);
+}
+
+TEST_F(ModbusLineTest, TheReplyTimeCountsFromTheRequestOnTheWire) {
+    // Ten registers at 1200 baud: 29 bytes, 266 ms on the line.
+    port.settings = QStringLiteral("1200,e,8,1");
+    fx.state.BaudRate = 1200;
+    const QByteArray data(20, '\x07');
+    const QByteArray echo = QByteArray::fromHex("05100BB9000A") + MbLinkCrc16(QByteArray::fromHex("05100BB9000A"));
+    ASSERT_GT(Chars(29), 265000);
+    struct Case {
+        const char* name;
+        bool driverTakesOutput;  // the port reports its output sent before it is on the line
+        Micros replyAfter;       // after the request is on the wire, when the reply is complete
+        bool inTime;
+    };
+    const Case cases[] = {
+        {"draining port, just in time", false, 999000, true},
+        {"draining port, too late", false, 1001500, false},
+        {"driver buffer, just in time", true, 999000, true},
+        {"driver buffer, too late", true, 1001500, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        port.driverTakesOutput = c.driverTakesOutput;
+        port.sent.clear();
+        port.onWire.clear();
+        port.replyDelay = c.replyAfter - Chars(echo.size());
+        port.replies = {echo};
+        const QByteArray result = MbLinkWriteMultipleRegisters(fx.link, 5, 3001, 10, 20, data);
+        EXPECT_EQ(result, c.inTime ? echo : QByteArray("CRC_TIMEOUT"));
+        ASSERT_EQ(port.onWire.size(), 1);
+        const Micros waited = port.clock.Now() - port.onWire[0];
+        if (c.inTime) {
+            EXPECT_EQ(waited, c.replyAfter);  // done as the last byte came
+        } else {
+            EXPECT_GE(waited, 1000000);
+            EXPECT_LE(waited, 1001000);
+        }
+        port.clock.Advance(2000000);  // the late reply goes by
+    }
+}
+
+TEST_F(ModbusLineTest, ACompleteExceptionReplyEndsTheWaitAtOnce) {
+    struct Case {
+        const char* name;
+        bool write;
+        QByteArray reply;
+        QByteArray result;
+        bool atOnce;
+    };
+    const QByteArray readException = Hex("018302") + MbLinkCrc16(Hex("018302"));
+    const QByteArray writeBody = QByteArray::fromHex("019004");
+    const QByteArray writeException = writeBody + MbLinkCrc16(writeBody);
+    QByteArray damaged = readException;
+    damaged[4] = static_cast<char>(damaged[4] ^ 1);
+    const QByteArray fiveOfARead = GoodReply.left(5);
+    const Case cases[] = {
+        {"exception to a read", false, readException, "EXCEP_2", true},
+        {"exception to a write", true, writeException, "EXCEP_4", true},
+        // Not complete exception replies: the wait goes on to its end.
+        {"damaged CRC", false, damaged, "CRC_TIMEOUT", false},
+        {"read exception to a write", true, readException, readException, false},
+        {"five bytes of a normal reply", false, fiveOfARead, "CRC_TIMEOUT", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        port.sent.clear();
+        port.onWire.clear();
+        port.replies = {c.reply};
+        const QByteArray result = c.write ? MbLinkWriteMultipleRegisters(fx.link, 1, 3015, 1, 2, Hex("0005"))
+                                          : MbLinkReadHoldingRegisters(fx.link, 1, 0, 1);
+        EXPECT_EQ(result, c.result);
+        const Micros waited = port.clock.Now() - port.onWire[0];
+        if (c.atOnce) {
+            EXPECT_EQ(waited, Chars(5));  // as the fifth byte came
+        } else {
+            EXPECT_GE(waited, 1000000);
+        }
+    }
+}
+
+TEST_F(ModbusLineTest, AReplyByteByByteEndsAtTheExpectedLength) {
+    // An extra byte behind the reply must neither be waited for nor taken in; a wrong expected
+    // length either way fails the CRC.
+    const QByteArray readBody = QByteArray::fromHex("0103040011002A");
+    const QByteArray readReply = readBody + MbLinkCrc16(readBody);
+    const QByteArray writeReply = QByteArray::fromHex("03100BC70001B3F2");
+    struct Case {
+        const char* name;
+        bool write;
+        QByteArray reply;
+    };
+    const Case cases[] = {{"function code 3", false, readReply}, {"function code 16", true, writeReply}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        port.sent.clear();
+        port.onWire.clear();
+        fx.terminal.entries.clear();
+        port.replies = {c.reply + Hex("11")};
+        const QByteArray result = c.write ? MbLinkWriteMultipleRegisters(fx.link, 3, 3015, 1, 2, Hex("0005"))
+                                          : MbLinkReadHoldingRegisters(fx.link, 1, 0, 2);
+        EXPECT_EQ(result, c.reply);
+        EXPECT_EQ(port.clock.Now() - port.onWire[0], Chars(c.reply.size()));
+        EXPECT_EQ(fx.terminal.entries[1].text, MbLinkBytesToHex(c.reply) + "\r\n");
+        port.clock.Advance(10000);  // the extra byte goes by
+    }
+}
+
+TEST_F(ModbusLineTest, ALostPortEndsTheExchangeAtOnce) {
+    // The adapter goes away while the device's reply is awaited.
+    port.responder = [this](const QByteArray&) {
+        port.LoseLineAt(port.OutputDoneAt() + 300000);
+        return QByteArray();
+    };
+    EXPECT_EQ(MbLinkReadHoldingRegisters(fx.link, 1, 0, 1), "CRC_TIMEOUT");
+    EXPECT_EQ(port.clock.Now() - port.onWire[0], 300000);
+    EXPECT_LE(port.waitCalls, 3);  // no polling of the dead port
+    ASSERT_EQ(fx.terminal.entries.size(), 2);
+    EXPECT_EQ(fx.terminal.entries[1].text, "\r\n");
+    EXPECT_TRUE(boxes.boxes().isEmpty());
 }
 
 TEST_F(ModbusLinkTest, ExchangeOnAClosedPortReturnsAtOnce) {

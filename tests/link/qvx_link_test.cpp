@@ -8,6 +8,7 @@
 
 #include <cstdio>
 
+#include "platform/serial_port.h"
 #include "support/fake_serial_port.h"
 #include "support/link_fixture.h"
 #include "support/msgbox_recorder.h"
@@ -239,6 +240,86 @@ TEST_F(QvxExchangeTest, AReplyWithoutLineEndTimesOutAndIsLoggedAsReceived) {
         ExpectIdle();
     }
     EXPECT_EQ(fx.terminal.moveToEndCalls, 4);
+}
+
+TEST_F(QvxExchangeTest, TheTimeOutRunsFromTheRequestOnTheWire) {
+    // 17 characters at 9600 7E1 take 17.7 ms on the line.
+    port.settings = QStringLiteral("9600,e,7,1");
+    const QByteArray reply("#;002 KELTIS&dZx\r\n");
+    struct Case {
+        const char* name;
+        bool driverTakesOutput;
+        qint64 replyAfter;  // after the request is on the wire
+        const char* result;
+    };
+    const Case cases[] = {
+        {"draining port, in time", false, 199000, "KELTIS"},
+        {"draining port, too late", false, 201000, "#TIMEOUT_ERROR#"},
+        {"driver buffer, in time", true, 199000, "KELTIS"},
+        {"driver buffer, too late", true, 201000, "#TIMEOUT_ERROR#"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        port.driverTakesOutput = c.driverTakesOutput;
+        port.onWire.clear();
+        port.replyDelay = c.replyAfter;
+        port.replies = {reply};
+        const qint64 start = port.clock.Now();
+        EXPECT_EQ(QvxLinkSendCommand(fx.link, QStringLiteral(":IDNM?")), QString::fromLatin1(c.result));
+        ASSERT_EQ(port.onWire.size(), 1);
+        EXPECT_EQ(port.onWire[0] - start, 5000 + LineMicros(port.settings, 17));  // after the pause
+        EXPECT_EQ(port.clock.Now() - port.onWire[0], qMin<qint64>(c.replyAfter, 200000));
+        port.clock.Advance(100000);  // a late reply goes by
+        port.rx.clear();
+    }
+}
+
+TEST_F(QvxExchangeTest, EventsRunWhileTheRequestLeavesThePort) {
+    port.settings = QStringLiteral("9600,e,7,1");
+    int pendingSeenByHandler = -1;
+    port.responder = [&](const QByteArray&) {
+        // A timer event 5 ms into the 17.7 ms the request takes on the line.
+        port.clock.StartTimer(port.clock.Now() + 5000, [&] { pendingSeenByHandler = port.OutBufferCount(); });
+        return QByteArray("#;002 OK&dZx\r\n");
+    };
+    EXPECT_EQ(QvxLinkSendCommand(fx.link, QStringLiteral(":IDNM?")), QStringLiteral("OK"));
+    EXPECT_GT(pendingSeenByHandler, 0);
+}
+
+TEST_F(QvxExchangeTest, TheWaitsSleepUntilSomethingHappens) {
+    // A silent device: the pause, the send and the time-out are a handful of wake-ups, not a
+    // poll every few milliseconds.
+    port.replies = {QByteArray()};
+    port.clock.wakeUps = 0;
+    EXPECT_EQ(QvxLinkSendCommand(fx.link, QStringLiteral(":IDNM?")), QStringLiteral("#TIMEOUT_ERROR#"));
+    EXPECT_LE(port.clock.wakeUps, 6);
+
+    // A reply in four pieces: one wake-up for each.
+    port.responder = [&](const QByteArray&) {
+        const qint64 sent = port.OutputDoneAt();
+        port.ArriveAt(sent + 20000, "#;002 ");
+        port.ArriveAt(sent + 40000, "KEL");
+        port.ArriveAt(sent + 60000, "TIS&dZx");
+        port.ArriveAt(sent + 80000, "\r\n");
+        return QByteArray();
+    };
+    port.clock.wakeUps = 0;
+    EXPECT_EQ(QvxLinkSendCommand(fx.link, QStringLiteral(":IDNM?")), QStringLiteral("KELTIS"));
+    EXPECT_LE(port.clock.wakeUps, 6 + 4);
+}
+
+TEST_F(QvxExchangeTest, ALostPortEndsByTheTimeOutWithoutPolling) {
+    port.responder = [&](const QByteArray&) {
+        port.LoseLineAt(port.OutputDoneAt() + 50000);
+        port.ArriveAt(port.OutputDoneAt() + 60000, "#;002 LATE&dZx\r\n");  // never arrives
+        return QByteArray();
+    };
+    port.clock.wakeUps = 0;
+    EXPECT_EQ(QvxLinkSendCommand(fx.link, QStringLiteral(":IDNM?")), QStringLiteral("#TIMEOUT_ERROR#"));
+    EXPECT_FALSE(port.PortOpen());
+    EXPECT_EQ(port.clock.Now() - port.onWire[0], 200000);
+    EXPECT_LE(port.clock.wakeUps, 8);
+    ExpectIdle();
 }
 
 TEST_F(QvxExchangeTest, APortThatIsNotOpenGivesTheTimeOutResult) {

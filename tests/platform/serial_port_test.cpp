@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QTimer>
+#include <functional>
 
 #include <fcntl.h>
 #include <poll.h>
@@ -10,6 +13,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include "platform/link_clock.h"
 #include "platform/profile_file.h"
 #include "platform/serial_port.h"
 
@@ -85,6 +89,12 @@ public:
         if (slave_ >= 0) close(slave_);
     }
     bool ok() const { return master_ >= 0; }
+    // The far end goes away, as when an adapter is pulled out.
+    void CloseMaster() {
+        close(master_);
+        close(slave_);
+        master_ = slave_ = -1;
+    }
     const QString& name() const { return name_; }
 
     termios Termios() const {
@@ -296,6 +306,58 @@ TEST(QtSerialPort, OpeningDiscardsWhatCameBefore) {
     ASSERT_TRUE(port->SetPortOpen(false));
     ASSERT_TRUE(port->SetPortOpen(true));
     EXPECT_EQ(port->InBufferCount(), 0);
+}
+
+TEST(QtSerialPort, InputWakesTheEventPump) {
+    PtyPair pty;
+    ASSERT_TRUE(pty.ok());
+    auto port = PortOn(pty.name());
+    ASSERT_TRUE(port->SetPortOpen(true));
+    LinkClock& clock = port->Clock();
+    QTimer::singleShot(20, [&] { pty.Send("x"); });
+    // Only the byte can end these waits before their 10 s.
+    const LinkClock::Micros start = clock.Now();
+    while (port->InBufferCount() == 0 && clock.Now() - start < 10000000)
+        clock.WaitForEvents(start + 10000000);
+    EXPECT_EQ(port->Input(), "x");
+    EXPECT_LT(clock.Now() - start, 5000000);
+}
+
+TEST(QtSerialPort, ALostLineClosesThePort) {
+    const std::function<void(SerialPort&)> uses[] = {
+        [](SerialPort& p) { EXPECT_FALSE(p.WaitForInput(10000)); },
+        [](SerialPort& p) { EXPECT_EQ(p.InBufferCount(), 0); },
+        [](SerialPort& p) {
+            p.Output("abc");
+            p.OutBufferCount();
+        },
+        [](SerialPort&) {
+            // Waiting in the event pump alone: the port's notifier must not keep it busy.
+            QTimer timer;
+            timer.setSingleShot(true);
+            timer.start(100);
+            int wakes = 0;
+            while (timer.isActive() && wakes < 100000) {
+                QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+                ++wakes;
+            }
+            EXPECT_LT(wakes, 1000);
+        },
+    };
+    for (const auto& use : uses) {
+        PtyPair pty;
+        ASSERT_TRUE(pty.ok());
+        const QString name = pty.name();
+        auto port = PortOn(name);
+        ASSERT_TRUE(port->SetPortOpen(true));
+        pty.CloseMaster();
+        QElapsedTimer wall;
+        wall.start();
+        use(*port);
+        EXPECT_LT(wall.elapsed(), 5000);  // nothing waits out its time on a dead line
+        EXPECT_FALSE(port->PortOpen());
+        EXPECT_FALSE(port->SetPortOpen(true));  // the device is gone
+    }
 }
 
 }  // namespace

@@ -86,8 +86,10 @@ public:
     bool WaitForInput(int milliseconds) override {
         ++waitCalls;
         if (!open) return !rx.isEmpty();
-        return clock.RunUntil(clock.Now() + LinkClock::FromMs(std::max(0, milliseconds)),
-                              [this] { return !rx.isEmpty(); });
+        // A port that loses its line stops waiting, as the serial backend does.
+        clock.RunUntil(clock.Now() + LinkClock::FromMs(std::max(0, milliseconds)),
+                       [this] { return !rx.isEmpty() || !open; });
+        return !rx.isEmpty();
     }
     LinkClock& Clock() override { return clock; }
 
@@ -107,6 +109,11 @@ public:
         }
         for (qsizetype i = 0; i < bytes.size(); ++i)
             ArriveAt(start + LineMicros(settings, i + 1), bytes.mid(i, 1));
+    }
+    // The line goes away at `at` (an adapter pulled out): the port closes itself, whatever
+    // was on its way is lost.
+    void LoseLineAt(Micros at) {
+        clock.At(at, [this] { SetPortOpen(false); });
     }
     // When the last byte handed to Output is on the wire.
     Micros OutputDoneAt() const { return outputBusyUntil_; }
