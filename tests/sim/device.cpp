@@ -238,8 +238,15 @@ Device::Device(const DeviceConfig& config)
     ApplyDefaults(true);
 }
 
-QString Device::ModbusIdentity() const { return QString::fromLatin1(kTypes[type_ - 1].identity); }
-QString Device::QvxName() const { return QString::fromLatin1(kTypes[type_ - 1].qvxName); }
+QString Device::TypeIdentity(int type) { return QString::fromLatin1(kTypes[qBound(1, type, 10) - 1].identity); }
+QString Device::TypeQvxName(int type) { return QString::fromLatin1(kTypes[qBound(1, type, 10) - 1].qvxName); }
+QString Device::ModbusIdentity() const { return identity_.isEmpty() ? TypeIdentity(type_) : identity_; }
+QString Device::QvxName() const { return qvxName_.isEmpty() ? TypeQvxName(type_) : qvxName_; }
+
+void Device::SetIdentity(const QString& modbusIdentity, const QString& qvxName) {
+    identity_ = modbusIdentity;
+    qvxName_ = qvxName;
+}
 
 Line Device::CurrentLine() const {
     if (protocol_ == Protocol::Qvx) return Line{9600, 'e', 7, 1};
@@ -316,6 +323,13 @@ bool Device::SetParameter(int reg, quint16 value) {
 }
 
 void Device::RemoveParameter(int reg) { params_.erase(reg); }
+
+bool Device::PutParameter(int reg, quint16 value) {
+    if (reg < 3001 || reg > 3030) return false;
+    params_[reg] = value;
+    if (reg >= 3015 && reg <= 3017) TakeInterfaceFromParameters();
+    return true;
+}
 
 bool Device::RowUsed(int row) const { return RowFor(type_, row).unit != 0 || row == 8; }
 

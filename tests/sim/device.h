@@ -118,6 +118,12 @@ public:
     int Type() const { return type_; }
     QString ModbusIdentity() const;        // "Dorvan-T8X-1"
     QString QvxName() const;               // "DORVAN" = ":IDNM?" "DOR" + ":IDNV?" "VAN"
+    // Another identity over both protocols (registers 9800.., ":IDNM?" and ":IDNV?"); the
+    // registers and replies stay those of the built type. Empty texts: the type's own again.
+    void SetIdentity(const QString& modbusIdentity, const QString& qvxName);
+    // The identity texts of type 1..10.
+    static QString TypeIdentity(int type);
+    static QString TypeQvxName(int type);
     int Address() const { return address_; }
     Protocol CurrentProtocol() const { return protocol_; }
     int Baud() const { return baud_; }
@@ -131,6 +137,9 @@ public:
     std::optional<quint16> Parameter(int reg) const;
     bool SetParameter(int reg, quint16 value);  // false when the type lacks the register
     void RemoveParameter(int reg);              // from then on exception 2 / QVX "?"
+    // Sets a parameter register, adding it when the device lacks it (3001..3030 only).
+    bool PutParameter(int reg, quint16 value);
+    const std::map<int, quint16>& Parameters() const { return params_; }
     void RestoreDefaults(bool withInterface);   // "FS" / "fa"; the factory interface is the built one
 
     // Measurement records (rows 0..8 at 1000 + 4 * row).
@@ -237,6 +246,8 @@ private:
     bool QvxWriteIndex(int index, const QString& value);
 
     int type_;
+    QString identity_;  // set by SetIdentity; empty: the type's own
+    QString qvxName_;
     DeviceConfig factory_;
     int address_;
     Protocol protocol_;

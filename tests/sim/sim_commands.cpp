@@ -1,6 +1,7 @@
 // The commands varnex-sim takes on standard input, so a person (or an end-to-end test) can
 // play the device while the program talks to it. One table entry per command.
 
+#include <QStringList>
 #include <functional>
 #include <vector>
 
@@ -63,6 +64,56 @@ const std::vector<SimCommand>& Commands() {
                  device.DropQvxReply(arg);
                  *reply = QStringLiteral("%1 answers as the device again").arg(arg);
              }
+             return true;
+         }},
+        {"param", "REG VALUE", "set parameter register REG (3001..3030) to VALUE, adding it if missing",
+         [](Device& device, const QString& arg, QString* reply) {
+             const QStringList parts = arg.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+             bool regOk = false, valueOk = false;
+             const int reg = parts.value(0).toInt(&regOk);
+             const uint value = parts.value(1).toUInt(&valueOk);
+             if (parts.size() != 2 || !regOk || !valueOk || value > 65535 || !device.PutParameter(reg, quint16(value))) {
+                 *reply = QStringLiteral("expected param REG VALUE, REG 3001..3030, VALUE 0..65535");
+                 return false;
+             }
+             *reply = QStringLiteral("register %1 = %2").arg(reg).arg(value);
+             return true;
+         }},
+        {"noparam", "REG", "remove parameter register REG (exception 2 from then on)",
+         [](Device& device, const QString& arg, QString* reply) {
+             bool ok = false;
+             const int reg = arg.toInt(&ok);
+             if (!ok || !device.HasParameter(reg)) {
+                 *reply = QStringLiteral("no parameter register \"%1\"").arg(arg);
+                 return false;
+             }
+             device.RemoveParameter(reg);
+             *reply = QStringLiteral("register %1 removed").arg(reg);
+             return true;
+         }},
+        {"params", "", "list the parameter registers and their values",
+         [](Device& device, const QString&, QString* reply) {
+             QStringList items;
+             for (const auto& [reg, value] : device.Parameters()) items << QStringLiteral("%1=%2").arg(reg).arg(value);
+             *reply = QStringLiteral("parameters ") + items.join(QLatin1Char(' '));
+             return true;
+         }},
+        {"identity", "[TEXT | type N]", "report TEXT (or type N's identity) as identity; none: the own again",
+         [](Device& device, const QString& arg, QString* reply) {
+             if (arg.isEmpty()) {
+                 device.SetIdentity({}, {});
+             } else if (arg.startsWith(QLatin1String("type "))) {
+                 bool ok = false;
+                 const int type = arg.mid(5).trimmed().toInt(&ok);
+                 if (!ok || type < 1 || type > 10) {
+                     *reply = QStringLiteral("expected identity type 1..10");
+                     return false;
+                 }
+                 device.SetIdentity(Device::TypeIdentity(type), Device::TypeQvxName(type));
+             } else {
+                 device.SetIdentity(arg, arg);
+             }
+             *reply = QStringLiteral("identity \"%1\" (QVX \"%2\")").arg(device.ModbusIdentity(), device.QvxName());
              return true;
          }},
         {"alarm", "", "raise the insulation alarm",

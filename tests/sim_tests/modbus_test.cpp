@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "sim/device.h"
+#include "sim/sim_options.h"
 #include "sim/sim_serial_port.h"
 #include "sim_tests/sim_test_util.h"
 
@@ -286,6 +287,51 @@ TEST_F(ModbusSim, RemovedParameterAnswersException2) {
     EXPECT_EQ(Ask(ReadRequest(5, 3004, 1), 7), WithCrc(Hex("058302")));
     EXPECT_TRUE(device->SetParameter(3023, 550));
     EXPECT_EQ(RegisterAt(Ask(ReadRequest(5, 3023, 1), 7), 0), 550);
+}
+
+}  // namespace
+}  // namespace varnex::sim::test
+
+namespace varnex::sim::test {
+namespace {
+
+TEST_F(ModbusSim, ParameterAndIdentityCommands) {
+    QString answer;
+    // Set, add back after removal, list.
+    EXPECT_TRUE(ApplySimCommand(*device, QStringLiteral("param 3005 321"), &answer)) << answer.toStdString();
+    EXPECT_EQ(RegisterAt(Ask(ReadRequest(5, 3005, 1), 7), 0), 321);
+    EXPECT_TRUE(ApplySimCommand(*device, QStringLiteral("noparam 3005"), &answer));
+    EXPECT_EQ(Ask(ReadRequest(5, 3005, 1), 5), WithCrc(Hex("058302")));
+    EXPECT_FALSE(ApplySimCommand(*device, QStringLiteral("noparam 3005"), &answer));
+    EXPECT_TRUE(ApplySimCommand(*device, QStringLiteral("param 3005 7"), &answer));
+    EXPECT_EQ(device->Parameter(3005), 7);
+    EXPECT_TRUE(ApplySimCommand(*device, QStringLiteral("param 3029 4"), &answer));  // not a type-1 register
+    EXPECT_EQ(device->Parameter(3029), 4);
+    EXPECT_TRUE(ApplySimCommand(*device, QStringLiteral("params"), &answer));
+    EXPECT_TRUE(answer.startsWith(QStringLiteral("parameters 3001=80 3003=40 3004=1 3005=7 "))) << answer.toStdString();
+    EXPECT_TRUE(answer.contains(QStringLiteral(" 3029=4"))) << answer.toStdString();
+    for (const char* bad : {"param", "param 3005", "param 3000 1", "param 3031 1", "param 3005 65536", "param x 1",
+                            "noparam 2999"})
+        EXPECT_FALSE(ApplySimCommand(*device, QString::fromLatin1(bad), &answer)) << bad;
+
+    // Another identity, a type's own, and back.
+    const auto identity = [&] {
+        const QByteArray reply = Ask(ReadRequest(5, 9800, 10), 25);
+        QByteArray text = reply.mid(3, 20);
+        return text.left(text.indexOf('\0') < 0 ? text.size() : text.indexOf('\0'));
+    };
+    EXPECT_TRUE(ApplySimCommand(*device, QStringLiteral("identity Dorvan/T8:X"), &answer));
+    EXPECT_EQ(identity(), QByteArray("Dorvan/T8:X"));
+    EXPECT_EQ(device->QvxName(), QStringLiteral("Dorvan/T8:X"));
+    EXPECT_TRUE(ApplySimCommand(*device, QStringLiteral("identity type 3"), &answer));
+    EXPECT_EQ(identity(), QByteArray("Fenrow-T83-1"));
+    EXPECT_EQ(device->QvxName(), QStringLiteral("FENROW"));
+    EXPECT_EQ(device->Type(), 1);  // the registers stay the device's own
+    EXPECT_FALSE(ApplySimCommand(*device, QStringLiteral("identity type 11"), &answer));
+    EXPECT_TRUE(ApplySimCommand(*device, QStringLiteral("identity"), &answer));
+    EXPECT_EQ(identity(), QByteArray("Dorvan-T8X-1"));
+    for (const char* command : {"param REG VALUE", "noparam REG", "params", "identity [TEXT | type N]"})
+        EXPECT_TRUE(SimCommandHelp().contains(QString::fromLatin1(command))) << command;
 }
 
 }  // namespace
