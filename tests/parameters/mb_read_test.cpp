@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QSet>
+#include <QTimer>
+#include <algorithm>
 #include <map>
 
 #include "parameter_window_fixture.h"
@@ -282,6 +285,36 @@ TEST_F(ParameterWindowTest, AlarmWordsUseBitsOneToElevenOnly) {
         device->SetParameter(3027, static_cast<quint16>(c.word));
         form->cmdReadPara->click();
         for (int bit = 1; bit <= 11; ++bit) EXPECT_EQ(form->AlarmBit(1, bit)->isChecked(), c.boxes.contains(bit)) << bit;
+    }
+}
+
+TEST_F(ParameterWindowTest, PumpsEventsBetweenTheReadsWhereDue) {
+    // Where the read lets events through, counted in registers read so far.
+    struct Case {
+        int type;
+        QList<int> pumps;
+    };
+    QList<int> type1, type9, type10;
+    for (int n = 1; n <= 26; ++n) type1 << n;
+    for (int n : {0, 5}) type9 << n;
+    for (int n = 6; n <= 22; ++n)
+        if (n != 15) type9 << n;  // none between 3019 and 3030
+    for (int n = 1; n <= 21; ++n) type10 << n;
+    const Case cases[] = {{1, type1}, {9, type9}, {10, type10}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.type);
+        ConnectAndOpen(c.type);
+        device->ClearLog();
+        QSet<int> seen;
+        QTimer pump;
+        pump.setInterval(0);
+        QObject::connect(&pump, &QTimer::timeout, [&] { seen.insert(static_cast<int>(Reads().size())); });
+        pump.start();
+        form->cmdReadPara->click();
+        pump.stop();
+        QList<int> pumps = seen.values();
+        std::sort(pumps.begin(), pumps.end());
+        EXPECT_EQ(pumps, c.pumps);
     }
 }
 

@@ -23,6 +23,9 @@ class ParameterWindowTest : public ::testing::Test {
 protected:
     // Builds the device and the program's state for a detected device of `type`.
     void Connect(int type, const sim::DeviceConfig& config) {
+        // A window of an earlier connection goes first, then the port, then its device.
+        fx.reset();
+        port.reset();
         device = std::make_unique<sim::Device>(config);
         port = std::make_unique<sim::SimSerialPort>(*device);
         port->SetInstant(true);
