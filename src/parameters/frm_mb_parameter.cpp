@@ -55,7 +55,7 @@ QRadioButton* frmMbParameter::MakeOption(const char* name, const char* caption, 
 QCheckBox* frmMbParameter::MakeCheck(const char* name, const char* caption, QWidget* parent) {
     auto* box = Named(new QCheckBox(Utf8(caption), parent), Utf8(name));
     // Any change of state lifts a not-read mark: the box now shows a value someone chose.
-    connect(box, &QCheckBox::stateChanged, this, [this, n = box->objectName()] { LiftMarkOf(n); });
+    connect(box, &QCheckBox::stateChanged, this, [this, n = box->objectName()] { ClearNotReadMark(n); });
     return box;
 }
 
@@ -366,7 +366,7 @@ QCheckBox* frmMbParameter::AlarmBit(int relay, int bit) const {
 
 void frmMbParameter::MarkNotRead(ParamId id) { notRead_.insert(id); }
 
-void frmMbParameter::LiftMarkOf(const QString& controlName) {
+void frmMbParameter::ClearNotReadMark(const QString& controlName) {
     if (notRead_.isEmpty()) return;
     if (const DeviceParameter* row = FindParameter(controlName, ctx_.state.DeviceTypeCode)) notRead_.remove(row->id);
 }

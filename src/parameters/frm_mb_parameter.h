@@ -78,6 +78,9 @@ public:
     void MarkNotRead(ParamId id);
     void MarkRead(ParamId id) { notRead_.remove(id); }
     bool IsNotRead(ParamId id) const { return notRead_.contains(id); }
+    // Lifts the mark of the parameter that control `name` belongs to (for code that sets a
+    // control to the state it already shows, which no state change reports).
+    void ClearNotReadMark(const QString& controlName);
 
     // Frames.
     QGroupBox* Frame1 = nullptr;
@@ -223,7 +226,6 @@ private:
     // Both buttons' handler: disable, refresh the log, run, enable.
     template <typename Run>
     void ButtonRun(Run run);
-    void LiftMarkOf(const QString& controlName);
 
     QHash<QString, QWidget*> controls_;
     std::array<QGroupBox*, 23> frames_{};  // index = frame number

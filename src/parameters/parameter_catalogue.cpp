@@ -189,23 +189,24 @@ const RelayBitCaptions* RelayBitCaptionsFor(int typeCode) {
 }
 
 QString AlarmBitTooltip(int relay, int bit) {
+    // The K1 texts; the K2 boxes name K2 instead, except box 09, which keeps the K1 text.
     static const char* const texts[AlarmBitCount] = {
-        "Systemfehler an K%1 melden",
-        "Vorwarnung Re, (+) Fehler oder symetrische Fehler an K%1 melden",
-        "Vorwarnung Re, (-) Fehler oder symetrische Fehler an K%1 melden",
-        "Alarm Re, (+) Fehler oder symetrische Fehler an K%1 melden",
-        "Alarm Re, (-) Fehler oder symetrische Fehler an K%1 melden",
-        "Voralarm Ze an K%1 melden",
-        "Alarm Ze an K%1 melden",
-        "Alarm Unterspannung an K%1 melden",
-        "Alarm Überspannung an K%1 melden",
-        "Selbsttest an K%1 melden",
-        "Sentrova mit Alarm an K%1 starten",
+        "Systemfehler an K1 melden",
+        "Vorwarnung Re, (+) Fehler oder symetrische Fehler an K1 melden",
+        "Vorwarnung Re, (-) Fehler oder symetrische Fehler an K1 melden",
+        "Alarm Re, (+) Fehler oder symetrische Fehler an K1 melden",
+        "Alarm Re, (-) Fehler oder symetrische Fehler an K1 melden",
+        "Voralarm Ze an K1 melden",
+        "Alarm Ze an K1 melden",
+        "Alarm Unterspannung an K1 melden",
+        "Alarm Überspannung an K1 melden",
+        "Selbsttest an K1 melden",
+        "Sentrova mit Alarm an K1 starten",
     };
     if (bit < 1 || bit > AlarmBitCount) return {};
-    // Box 09 of K2 carries the K1 text.
-    const int shown = bit == 9 ? 1 : relay;
-    return QString::fromUtf8(texts[bit - 1]).arg(shown);
+    QString text = QString::fromUtf8(texts[bit - 1]);
+    if (relay == 2 && bit != 9) text.replace(QLatin1String(" K1 "), QLatin1String(" K2 "));
+    return text;
 }
 
 QString AlarmBitControlName(int relay, int bit) {

@@ -44,7 +44,7 @@ TEST_P(UnchangedWrite, WritesTheReadValuesBackInOrderAndLeavesTheInterface) {
     ConnectAndOpen(type);
     ASSERT_TRUE(boxes.boxes().isEmpty()) << boxes.texts().join(QLatin1Char('|')).toStdString();
     const std::map<int, quint16> before = device->Parameters();
-    const int opens = port->OpenCount();
+    const int opens = port->openCount;
     Write();
     EXPECT_TRUE(boxes.boxes().isEmpty()) << boxes.texts().join(QLatin1Char('|')).toStdString();
 
@@ -68,7 +68,7 @@ TEST_P(UnchangedWrite, WritesTheReadValuesBackInOrderAndLeavesTheInterface) {
         EXPECT_EQ(r.byteCount, 2);
     }
     EXPECT_EQ(device->Parameters(), before);
-    EXPECT_EQ(port->OpenCount(), opens + 1);
+    EXPECT_EQ(port->openCount, opens + 1);
     EXPECT_FALSE(port->PortOpen());
     EXPECT_TRUE(fx->main.addressPanel.isEmpty());
     EXPECT_TRUE(fx->main.portPanel.isEmpty());
@@ -386,6 +386,24 @@ TEST_F(MbWriteTest, AFailedReadShowsItsNotReadState) {
     EXPECT_EQ(boxes.boxes(), QList<RecordedBox>{Error("Ungültiger Ansprechwert. Tein = 0...10s.")});
 }
 
+TEST_F(MbWriteTest, CodeThatSetsAFailedSwitchLiftsItsMark) {
+    Connect(1);
+    device->AddFault(QStringLiteral("noreply,reg=3012,times=1"));
+    device->AddFault(QStringLiteral("noreply,reg=3028,times=1"));
+    Open();
+    Write();
+    EXPECT_EQ(WrittenTo(3012), std::nullopt);
+    EXPECT_EQ(WrittenTo(3028), std::nullopt);
+    // A parameter file sets the box to the state it shows already, and says so.
+    form->chkMemory->setCheckState(form->chkMemory->checkState());
+    form->ClearNotReadMark(QStringLiteral("chkMemory"));
+    // One bit box changed by code stands for the whole word.
+    form->chkR2_Bit[4]->setCheckState(form->chkR2_Bit[4]->isChecked() ? Qt::Unchecked : Qt::Checked);
+    Write();
+    EXPECT_EQ(WrittenTo(3012), form->chkMemory->isChecked() ? 1 : 0);
+    EXPECT_TRUE(WrittenTo(3028).has_value());
+}
+
 // ---- address, parity, baud rate -----------------------------------------------------------
 
 TEST_F(MbWriteTest, AddressChangeWritesMovesTheLinkAndThePanel) {
@@ -453,13 +471,13 @@ TEST_F(MbWriteTest, AFailedAddressWriteKeepsTheAddress) {
 TEST_F(MbWriteTest, ParityChangeReopensThePortWithTheNewFrame) {
     ConnectAndOpen(3);
     form->optOdd->click();
-    const int opens = port->OpenCount();
+    const int opens = port->openCount;
     Write();
     EXPECT_EQ(WrittenRegisters().last(), 3017);
     EXPECT_EQ(WrittenTo(3017), 1);
     EXPECT_EQ(state().FrameFormat, QStringLiteral(",o,8,1"));
     EXPECT_EQ(port->Settings(), QStringLiteral("9600,o,8,1"));
-    EXPECT_EQ(port->OpenCount(), opens + 2);
+    EXPECT_EQ(port->openCount, opens + 2);
     EXPECT_EQ(fx->main.portPanel, QStringLiteral("ModBus-Port = COM1, 9600,o,8,1"));
     EXPECT_EQ(device->Parity(), 'o');
     device->ClearLog();

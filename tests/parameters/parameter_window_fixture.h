@@ -1,7 +1,9 @@
 #pragma once
 
 // The parameter window against the in-process simulator: one device of the chosen type on
-// COM1 at address 5, Modbus 9600 8E1 unless told otherwise.
+// COM1 at address 5, Modbus 9600 8E1 unless told otherwise. The line is a fake port on a clock
+// of its own that hands every frame to the simulated device, so reply time-outs and the line
+// times cost no real time.
 
 #include <gtest/gtest.h>
 
@@ -11,7 +13,8 @@
 
 #include "parameters/frm_mb_parameter.h"
 #include "sim/device.h"
-#include "sim/sim_serial_port.h"
+#include "sim/sim_codec.h"
+#include "support/fake_serial_port.h"
 #include "support/fake_main_window.h"
 #include "support/msgbox_recorder.h"
 
@@ -27,8 +30,14 @@ protected:
         fx.reset();
         port.reset();
         device = std::make_unique<sim::Device>(config);
-        port = std::make_unique<sim::SimSerialPort>(*device);
-        port->SetInstant(true);
+        port = std::make_unique<FakeSerialPort>();
+        port->responder = [this](const QByteArray& frame) {
+            // A device on other line settings hears only garbage.
+            const std::optional<sim::Line> line = sim::ParseLine(port->settings);
+            const std::optional<sim::Reply> reply =
+                device->Receive(frame, line && line->Compatible(device->CurrentLine()));
+            return reply ? reply->bytes : QByteArray();
+        };
         fx = std::make_unique<WindowFixture>(*port);
         AppState& s = fx->state();
         s.ComPort = 1;
@@ -80,7 +89,7 @@ protected:
 
     MsgBoxRecorder boxes;
     std::unique_ptr<sim::Device> device;
-    std::unique_ptr<sim::SimSerialPort> port;
+    std::unique_ptr<FakeSerialPort> port;
     std::unique_ptr<WindowFixture> fx;
     QPointer<frmMbParameter> form;
 };
