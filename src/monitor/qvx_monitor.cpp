@@ -1,6 +1,7 @@
 #include "monitor/qvx_monitor.h"
 
 #include <array>
+#include <cmath>
 
 #include "common/conversions.h"
 #include "common/lamp_colours.h"
@@ -105,10 +106,17 @@ QvxValueView QvxValueFor(const QString& reply) {
         view.range = QStringLiteral("<");
     }
     QString value = digits;
+    // A digit run beyond every number (hundreds of digits) has no value to scale or negate:
+    // it shows as the device's own "no value".
     if (rest.contains(QLatin1StringView("Uo/dV")) || rest.contains(QLatin1StringView("Uu/dV")) ||
-        rest.contains(QLatin1StringView("U/dV")))
-        value = FormatFixed(TextToNumber(digits) / 10, 1);
-    if (rest.contains(QLatin1StringView("FL-"))) value = NumberToText(-TextToNumber(value));
+        rest.contains(QLatin1StringView("U/dV"))) {
+        const double volts = TextToNumber(digits) / 10;
+        value = std::isfinite(volts) ? FormatFixed(volts, 1) : QStringLiteral("-");
+    }
+    if (rest.contains(QLatin1StringView("FL-"))) {
+        const double location = -TextToNumber(value);
+        value = std::isfinite(location) ? NumberToText(location) : QStringLiteral("-");
+    }
     view.value = value;
     return view;
 }

@@ -185,9 +185,9 @@ TEST_F(QvxRowPoll, HugeDigitRunsDoNotOverflow) {
     QvxShowValue(target, QStringLiteral("U/dV ") + digits, 0);
     QvxShowValue(target, QStringLiteral("FL- ") + digits, 1);
     QvxShowValue(target, QStringLiteral("Re= ") + digits, 2);
-    EXPECT_EQ(target[2].messwert, digits);
-    EXPECT_FALSE(target[0].messwert.isEmpty());
-    EXPECT_FALSE(target[1].messwert.isEmpty());
+    EXPECT_EQ(target[2].messwert, digits);  // the bare digits, as they came
+    EXPECT_EQ(target[0].messwert, "-");
+    EXPECT_EQ(target[1].messwert, "-");
 }
 
 }  // namespace

@@ -412,6 +412,23 @@ void Device::ClearOverrides() {
     overrideMask_.clear();
 }
 
+void Device::ClearOverride(int row) {
+    overrides_.erase(row);
+    overrideMask_.erase(row);
+}
+
+void Device::SetRowAlarm(int row, quint16 alarmBits) {
+    SetRecordAlarm(row, alarmBits);
+    if (alarmBits == 0) {
+        SetQvxAlarm(row + 1, QString());
+        return;
+    }
+    QString text = QvxOperatingValue(row + 1);
+    const qsizetype equals = text.indexOf(QLatin1Char('='));
+    if (equals >= 0) text[equals] = QLatin1Char('<');
+    SetQvxAlarm(row + 1, text);
+}
+
 void Device::SetRecordAlarm(int row, quint16 alarmBits) {
     if (alarmBits == 0) recordAlarms_.erase(row);
     else recordAlarms_[row] = alarmBits;
@@ -447,6 +464,11 @@ void Device::StartSelfTest(bool external) {
 }
 
 void Device::EndSelfTest() { selfTestEnd_.reset(); }
+
+void Device::HoldSelfTest(bool external) {
+    selfTestExternal_ = external;
+    selfTestEnd_ = std::chrono::steady_clock::time_point::max();
+}
 
 bool Device::SelfTestRunning() const {
     return selfTestEnd_ && std::chrono::steady_clock::now() < *selfTestEnd_;

@@ -152,6 +152,7 @@ public:
     void OverrideRecord(int row, std::optional<float> value, std::optional<quint16> status = {},
                         std::optional<quint16> description = {});
     void ClearOverrides();
+    void ClearOverride(int row);  // the row shows live values again
     int Pass() const { return pass_; }
     void NextPass() { ++pass_; }  // new live values; done by a read of 1000 or a new QVX pass
 
@@ -160,17 +161,28 @@ public:
     // alarms when the string voltage leaves UBattL..UBattH, registers 3007 and 3005).
     void SetRecordAlarm(int row, quint16 alarmBits);
     void SetQvxAlarm(int number, const QString& text);        // ":ALM? n" then answers `text`
+    // Both protocols at once: the row's alarm bits, and under QVX the alarm of the row's number
+    // (row + 1), its text the operating value of that number with "<" for "=" ("Re< 1234kO").
+    // Bits 0 clear both.
+    void SetRowAlarm(int row, quint16 alarmBits);
     void RaiseInsulationAlarm();     // resistance falls to ~42 kOhm, row 0 alarm, QVX alarms 1, 2
     void ClearAlarms();              // "CL" / ":ALMCL"
     int PendingQvxAlarms() const { return static_cast<int>(qvxAlarms_.size()); }
     quint16 RecordAlarm(int row) const;
     void StartSelfTest(bool external = false);                // "TE" / ":TESTI": internal
     void EndSelfTest();
+    // A self test that runs until EndSelfTest.
+    void HoldSelfTest(bool external);
     bool SelfTestRunning() const;
     void SetSelfTestDuration(int milliseconds) { selfTestMs_ = milliseconds; }
     bool CalibrationMode() const { return calibration_; }
     void SetCalibrationUnlockWord(const QByteArray& word) { unlockWord_ = word.left(2); }
     QByteArray CalibrationUnlockWord() const { return unlockWord_; }
+
+    // QVX: how many operating values the device lists (":BTRN?"; ":BTR? n" beyond them answers
+    // "stop 0"); -1, the default, is the type's whole list.
+    void SetQvxOperatingValueCount(int count) { qvxValueCount_ = count; }
+    int QvxOperatingValueCount() const;
 
     struct Counters {
         int alarmClears = 0;
@@ -261,6 +273,7 @@ private:
     bool insulationFault_ = false;
     int pass_ = 0;
     int lastQvxRow_ = 0;
+    int qvxValueCount_ = -1;
     bool selfTestExternal_ = false;
     std::optional<std::chrono::steady_clock::time_point> selfTestEnd_;
     int selfTestMs_ = 3000;

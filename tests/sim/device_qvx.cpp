@@ -2,6 +2,7 @@
 
 #include "sim/device.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 
@@ -150,7 +151,7 @@ QString Device::QvxAnswer(const QString& command) {
         auto it = qvxAlarms_.find(*n);
         return it == qvxAlarms_.end() ? QStringLiteral("no 0") : it->second;
     }
-    if (name == QLatin1String(":BTRN?")) return QStringLiteral("n= 9");
+    if (name == QLatin1String(":BTRN?")) return QStringLiteral("n= %1").arg(QvxOperatingValueCount());
     if (name == QLatin1String(":TRSH?")) return n ? QvxReadIndex(*n) : unknown;
     if (name == QLatin1String(":CAN")) {
         if (!n || SlotFor(type_, *n).kind == SlotKind::None) return unknown;
@@ -205,6 +206,13 @@ QString Device::QvxAnswer(const QString& command) {
     return unknown;
 }
 
+// Every type lists nine operating values.
+constexpr int QvxOperatingValues = 9;
+
+int Device::QvxOperatingValueCount() const {
+    return qvxValueCount_ < 0 ? QvxOperatingValues : std::min(qvxValueCount_, QvxOperatingValues);
+}
+
 QString Device::QvxOperatingValue(int number) const {
     const bool hasZ = type_ == 1 || type_ == 2;
     // Overridden record values show here too, so a test can steer both protocols alike.
@@ -239,7 +247,7 @@ QString Device::QvxOperatingValue(int number) const {
                            QStringLiteral("U/dV 240"),
                            QStringLiteral("dig %1").arg(pass_),
                            fl};
-    if (number >= 1 && number <= values.size()) return values[number - 1];
+    if (number >= 1 && number <= QvxOperatingValueCount()) return values[number - 1];
     return QStringLiteral("stop 0");
 }
 

@@ -3,6 +3,7 @@
 
 #include <QStringList>
 #include <functional>
+#include <optional>
 #include <vector>
 
 #include "sim/sim_options.h"
@@ -19,6 +20,14 @@ struct SimCommand {
     // the reason in `reply` when the argument is not usable.
     std::function<bool(Device& device, const QString& arg, QString* reply)> run;
 };
+
+// A whole number within min..max, decimal or 0x hexadecimal.
+std::optional<int> Whole(const QString& text, int min, int max) {
+    bool ok = false;
+    const int value = text.toInt(&ok, 0);
+    if (!ok || value < min || value > max) return std::nullopt;
+    return value;
+}
 
 const std::vector<SimCommand>& Commands() {
     static const std::vector<SimCommand> commands = {
@@ -128,10 +137,101 @@ const std::vector<SimCommand>& Commands() {
              *reply = QStringLiteral("alarms cleared");
              return true;
          }},
-        {"selftest", "", "start a self test",
-         [](Device& device, const QString&, QString* reply) {
-             device.StartSelfTest(false);
-             *reply = QStringLiteral("self test started");
+        {"selftest", "[internal|external|end]",
+         "start a self test (its usual length), hold one until \"selftest end\", or end it",
+         [](Device& device, const QString& arg, QString* reply) {
+             const QString kind = arg.toLower();
+             if (kind.isEmpty()) {
+                 device.StartSelfTest(false);
+                 *reply = QStringLiteral("self test started");
+             } else if (kind == QLatin1String("internal") || kind == QLatin1String("external")) {
+                 device.HoldSelfTest(kind == QLatin1String("external"));
+                 *reply = QStringLiteral("%1 self test running until \"selftest end\"").arg(kind);
+             } else if (kind == QLatin1String("end")) {
+                 device.EndSelfTest();
+                 *reply = QStringLiteral("self test ended");
+             } else {
+                 *reply = QStringLiteral("expected selftest [internal|external|end]");
+                 return false;
+             }
+             return true;
+         }},
+        {"record", "ROW [value=V] [status=S] [desc=D] | ROW live",
+         "set fields of measurement record ROW (0..8; QVX values follow), or give it back",
+         [](Device& device, const QString& arg, QString* reply) {
+             const QStringList parts = arg.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+             const std::optional<int> row = Whole(parts.value(0), 0, 8);
+             if (!row || parts.size() < 2) {
+                 *reply = QStringLiteral("expected record ROW [value=V] [status=S] [desc=D] | ROW live");
+                 return false;
+             }
+             if (parts.size() == 2 && parts[1].toLower() == QLatin1String("live")) {
+                 device.ClearOverride(*row);
+                 *reply = QStringLiteral("record %1 shows live values").arg(*row);
+                 return true;
+             }
+             std::optional<float> value;
+             std::optional<quint16> status, description;
+             for (const QString& part : parts.mid(1)) {
+                 const QString key = part.section(QLatin1Char('='), 0, 0).toLower();
+                 const QString text = part.section(QLatin1Char('='), 1);
+                 bool ok = false;
+                 if (key == QLatin1String("value")) {
+                     value = text.toFloat(&ok);
+                 } else if (key == QLatin1String("status") || key == QLatin1String("desc")) {
+                     const std::optional<int> word = Whole(text, 0, 65535);
+                     ok = word.has_value();
+                     (key == QLatin1String("status") ? status : description) = static_cast<quint16>(word.value_or(0));
+                 }
+                 if (!ok) {
+                     *reply = QStringLiteral("bad field \"%1\"").arg(part);
+                     return false;
+                 }
+             }
+             device.OverrideRecord(*row, value, status, description);
+             const Device::Record r = device.MeasurementRecord(*row);
+             *reply = QStringLiteral("record %1: value %2, status 0x%3, description %4")
+                          .arg(*row).arg(static_cast<double>(r.value)).arg(r.status, 4, 16, QLatin1Char('0')).arg(r.description);
+             return true;
+         }},
+        {"rowalarm", "ROW BITS",
+         "alarm bits of row ROW (0x100, 0x200, 0x400, 0x500; 0 clears) and its QVX alarm",
+         [](Device& device, const QString& arg, QString* reply) {
+             const QStringList parts = arg.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+             const std::optional<int> row = Whole(parts.value(0), 0, 14);
+             const std::optional<int> bits = Whole(parts.value(1), 0, 0x700);
+             if (parts.size() != 2 || !row || !bits || (*bits & ~0x700)) {
+                 *reply = QStringLiteral("expected rowalarm ROW BITS (ROW 0..14, BITS 0 or 0x100..0x700)");
+                 return false;
+             }
+             device.SetRowAlarm(*row, static_cast<quint16>(*bits));
+             *reply = *bits ? QStringLiteral("row %1 alarm 0x%2").arg(*row).arg(*bits, 3, 16, QLatin1Char('0'))
+                            : QStringLiteral("row %1 alarm cleared").arg(*row);
+             return true;
+         }},
+        {"location", "PERCENT", "the insulation fault location (record 6, QVX \"FL\" value)",
+         [](Device& device, const QString& arg, QString* reply) {
+             bool ok = false;
+             const float percent = arg.toFloat(&ok);
+             if (!ok) {
+                 *reply = QStringLiteral("expected location PERCENT");
+                 return false;
+             }
+             device.OverrideRecord(6, percent);
+             *reply = QStringLiteral("fault location %1 %").arg(static_cast<double>(percent));
+             return true;
+         }},
+        {"qvxlist", "COUNT | full", "QVX: list only COUNT operating values (\"stop 0\" after them)",
+         [](Device& device, const QString& arg, QString* reply) {
+             if (arg.toLower() == QLatin1String("full")) {
+                 device.SetQvxOperatingValueCount(-1);
+             } else if (const std::optional<int> count = Whole(arg, 0, 15)) {
+                 device.SetQvxOperatingValueCount(*count);
+             } else {
+                 *reply = QStringLiteral("expected qvxlist COUNT (0..15) or qvxlist full");
+                 return false;
+             }
+             *reply = QStringLiteral("%1 operating values").arg(device.QvxOperatingValueCount());
              return true;
          }},
     };
