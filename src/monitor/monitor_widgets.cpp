@@ -88,10 +88,11 @@ QGroupBox* BuildTestFrame(QWidget* parent, Lamp** intern, Lamp** external) {
 QGroupBox* BuildLegendFrame(QWidget* parent, const QString& title, std::span<Lamp*, 5> shapes) {
     auto* frame = new QGroupBox(title, parent);
     auto* grid = new QGridLayout(frame);
+    const char* names[] = {"Shape1", "Shape2", "Shape3", "Shape4", "Shape5"};
     const char* texts[] = {" => kein Alarm", " => Voralarm", " => Gerätefehler", " => Warnung",
                            " => Alarm"};
     for (std::size_t i = 0; i < shapes.size(); ++i) {
-        shapes[i] = MakeLamp(frame, QStringLiteral("Shape%1").arg(i + 1));
+        shapes[i] = MakeLamp(frame, QString::fromLatin1(names[i]));
         grid->addWidget(shapes[i], static_cast<int>(i), 0);
         grid->addWidget(MakeMonitorLabel(frame, QString(), QString::fromUtf8(texts[i])),
                         static_cast<int>(i), 1);

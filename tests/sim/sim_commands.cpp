@@ -138,7 +138,7 @@ const std::vector<SimCommand>& Commands() {
              return true;
          }},
         {"selftest", "[internal|external|end]",
-         "start a self test (its usual length), hold one until \"selftest end\", or end it",
+         "a self test of the usual length; one held until \"selftest end\"",
          [](Device& device, const QString& arg, QString* reply) {
              const QString kind = arg.toLower();
              if (kind.isEmpty()) {
@@ -156,8 +156,8 @@ const std::vector<SimCommand>& Commands() {
              }
              return true;
          }},
-        {"record", "ROW [value=V] [status=S] [desc=D] | ROW live",
-         "set fields of measurement record ROW (0..8; QVX values follow), or give it back",
+        {"record", "ROW [value=V] [status=S] [desc=D]",
+         "set fields of record ROW 0..8 (QVX values follow); \"record ROW live\" undoes it",
          [](Device& device, const QString& arg, QString* reply) {
              const QStringList parts = arg.split(QLatin1Char(' '), Qt::SkipEmptyParts);
              const std::optional<int> row = Whole(parts.value(0), 0, 8);
