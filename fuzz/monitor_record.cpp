@@ -76,7 +76,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const QByteArray rest = varnex::fuzz::Bytes(data + 1, size - 1);
     const QList<QByteArray> chunks = Chunks(rest);
 
-    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    // The decimal comma and the group dot, set once.
+    static const bool german = (QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany)), true);
+    (void)german;
 
     // The decoders on their own, over the whole input.
     const QString value = varnex::RecordValueText(rest.left(4));

@@ -44,7 +44,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const int row = options % varnex::QvxRowsPerPass;
     const quint8 type = static_cast<quint8>((options >> 4) % 11);
     const QStringList replies = varnex::fuzz::Latin1Text(data + 1, size - 1).split(QLatin1Char('\n'));
-    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    // The decimal comma and the group dot, set once.
+    static const bool german = (QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany)), true);
+    (void)german;
 
     varnex::test::MemoryRowTarget target;
     int asked = 0;

@@ -25,7 +25,13 @@ ini="$data/Varnex_Monitor.ini"
 
 fifo="$(mktemp -u)"
 mkfifo "$fifo"
-"$sim" --ignore-stdin --map-port "$ini:1" "$@" > "$fifo" &
+# From a terminal the simulator takes its commands (alarm, rowalarm, record, selftest, ... see
+# --help) from this script's input while the program runs.
+if [ -t 0 ]; then
+    "$sim" --map-port "$ini:1" "$@" <&0 > "$fifo" &
+else
+    "$sim" --ignore-stdin --map-port "$ini:1" "$@" < /dev/null > "$fifo" &
+fi
 sim_pid=$!
 trap 'kill "$sim_pid" 2>/dev/null || true; rm -f "$fifo"' EXIT
 exec 3< "$fifo"   # kept open: the simulator may print more later
@@ -38,4 +44,6 @@ if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ] && [ -z "${QT_QPA_PLAT
     echo "demo: no display found; set DISPLAY (or run under xvfb-run)" >&2
     exit 1
 fi
-"$monitor"
+[ -t 0 ] && echo "demo: type simulator commands here while the program runs, e.g. \"rowalarm 0 0x500\","
+[ -t 0 ] && echo "      \"selftest internal\", \"location -45\", \"clear\" (tools/demo.sh --help lists them)."
+"$monitor" < /dev/null

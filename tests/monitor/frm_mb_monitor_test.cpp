@@ -17,6 +17,7 @@
 #include "sim/device.h"
 #include "sim/sim_serial_port.h"
 #include "support/fake_main_window.h"
+#include "support/locale_scope.h"
 #include "support/msgbox_recorder.h"
 
 namespace varnex {
@@ -29,13 +30,9 @@ RecordedBox Error(const char* text) { return {QString::fromUtf8(text), 16, QStri
 
 class MonitorWindowTest : public ::testing::Test {
 protected:
-    MonitorWindowTest() : savedLocale_(QLocale()) {
-        QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
-        UseModbus(1);
-    }
+    MonitorWindowTest() { UseModbus(1); }
     ~MonitorWindowTest() override {
         if (form) delete form->subWindow();
-        QLocale::setDefault(savedLocale_);
     }
 
     void Attach(const sim::DeviceConfig& config) {
@@ -106,9 +103,7 @@ protected:
     std::unique_ptr<test::WindowFixture> fx;
     test::MsgBoxRecorder boxes;
     QPointer<frmMbMonitor> form;
-
-private:
-    QLocale savedLocale_;
+    test::LocaleScope locale{"de_DE"};
 };
 
 // ---- The window ---------------------------------------------------------------------------------

@@ -13,6 +13,7 @@
 #include "sim/sim_serial_port.h"
 #include "support/fake_serial_port.h"
 #include "support/link_fixture.h"
+#include "support/locale_scope.h"
 #include "support/memory_row_target.h"
 #include "support/msgbox_recorder.h"
 
@@ -42,8 +43,7 @@ Reads Join(Reads a, const Reads& b) {
 
 class ModbusLoopTest : public ::testing::Test {
 protected:
-    ModbusLoopTest() : port(device), fx(port), savedLocale(QLocale()) {
-        QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    ModbusLoopTest() : port(device), fx(port) {
         port.SetInstant(true);
         AppState& s = fx.state;
         s.ComPort = 1;
@@ -53,7 +53,6 @@ protected:
         s.DeviceTypeCode = 1;
         s.DeviceTypeString = QStringLiteral("Dorvan-T8X-1");
     }
-    ~ModbusLoopTest() override { QLocale::setDefault(savedLocale); }
 
     // Ends the run after `passes` passes, as a Stop click during the last one would.
     void StopAfterPasses(int passes) {
@@ -80,7 +79,7 @@ protected:
     test::LinkFixture fx;
     test::MsgBoxRecorder boxes;
     test::MemoryMonitorWindow window;
-    QLocale savedLocale;
+    test::LocaleScope locale{"de_DE"};
 };
 
 TEST_F(ModbusLoopTest, IdentityOnceThenTwentySevenReadsAPassInOrder) {

@@ -4,12 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
-#include <QDir>
-#include <QFile>
-#include <QLocale>
 #include <QPlainTextEdit>
 #include <QRegularExpression>
-#include <QStandardPaths>
 #include <QTimer>
 #include <memory>
 
@@ -17,18 +13,12 @@
 #include "app/frm_mod_bus_terminal.h"
 #include "common/lamp_colours.h"
 #include "monitor/frm_mb_monitor.h"
-#include "platform/serial_port.h"
 #include "sim/sim_process.h"
 #include "support/msgbox_recorder.h"
+#include "support/real_port_app.h"
 
 namespace varnex {
 namespace {
-
-QString ConfigFile() {
-    const QString folder = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
-    QDir().mkpath(folder);
-    return QDir(folder).filePath(QStringLiteral("Varnex_Monitor.ini"));
-}
 
 struct Protocol {
     const char* name;
@@ -43,14 +33,9 @@ class MonitorPtyTest : public ::testing::TestWithParam<Protocol> {
 protected:
     void SetUp() override {
         ASSERT_TRUE(sim.Start(GetParam().simArguments)) << sim.Error().toStdString();
-        QFile config(ConfigFile());
-        ASSERT_TRUE(config.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        config.write("[PORTS]\r\nCOM1=" + sim.PtyPath().toLocal8Bit() + "\r\n");
-        config.close();
-
-        port = MakeQtSerialPort([this](int n) { return PortDeviceName(n, state.IniFilePath); });
-        window = std::make_unique<frmModBus>(state, *port);
-        window->show();
+        test::MapComPortsToPty(sim.PtyPath());
+        app = std::make_unique<test::RealPortApp>();
+        AppState& state = app->state;
         // What the interface and address dialogs leave behind (tested end to end elsewhere).
         state.ComPort = 1;
         state.BaudRate = GetParam().baud;
@@ -60,14 +45,14 @@ protected:
         state.DeviceTypeCode = 1;
         state.DeviceTypeString = IsQvx() ? QStringLiteral("DORVAN") : QStringLiteral("Dorvan-T8X-1");
 
-        window->mnuMonitor->trigger();
-        monitor = window->findChild<frmMbMonitor*>(QStringLiteral("frmMbMonitor"));
+        app->window->mnuMonitor->trigger();
+        monitor = app->window->findChild<frmMbMonitor*>(QStringLiteral("frmMbMonitor"));
         ASSERT_NE(monitor, nullptr);
     }
-    void TearDown() override { window.reset(); }
+    void TearDown() override { app.reset(); }
 
     bool IsQvx() const { return QLatin1String(GetParam().frame) == QLatin1String(",e,7,1"); }
-    int TerminalLines() { return window->terminal().RichTextBox1->document()->blockCount() - 1; }
+    int TerminalLines() { return app->window->terminal().RichTextBox1->document()->blockCount() - 1; }
 
     // Starts a run and clicks Stop once the terminal shows `exchanges` exchanges (two lines
     // each): the run ends after the pass in which that happened.
@@ -75,7 +60,7 @@ protected:
         const int lines = TerminalLines() + 2 * exchanges;
         QTimer watch;
         QObject::connect(&watch, &QTimer::timeout, monitor, [&] {
-            if (TerminalLines() >= lines && state.MonitorRunning) monitor->cmdStop->click();
+            if (TerminalLines() >= lines && app->state.MonitorRunning) monitor->cmdStop->click();
         });
         watch.start(0);
         monitor->cmdRunMonitor->click();
@@ -112,16 +97,14 @@ protected:
 
     sim::SimProcess sim;
     test::MsgBoxRecorder boxes;
-    AppState state;
-    std::unique_ptr<SerialPort> port;
-    std::unique_ptr<frmModBus> window;
+    std::unique_ptr<test::RealPortApp> app;
     frmMbMonitor* monitor = nullptr;
 };
 
 TEST_P(MonitorPtyTest, TwoPassesThenStopThenAnAlarmAndItsClear) {
     const Protocol& p = GetParam();
     RunAndStopAfter(p.identityExchanges + p.passExchanges + 1);
-    EXPECT_FALSE(state.MonitorRunning);
+    EXPECT_FALSE(app->state.MonitorRunning);
     EXPECT_TRUE(boxes.boxes().isEmpty()) << boxes.texts().join(" | ").toStdString();
 
     const QStringList identity = IsQvx() ? QStringList{":IDND?", ":IDNF?"}
@@ -133,7 +116,7 @@ TEST_P(MonitorPtyTest, TwoPassesThenStopThenAnAlarmAndItsClear) {
     EXPECT_EQ(RowLamp(0), LampColour::Green);
     EXPECT_NE(monitor->lblMesswert[8]->text(), QString());
     EXPECT_TRUE(monitor->cmdRunMonitor->isEnabled());
-    EXPECT_FALSE(port->PortOpen());
+    EXPECT_FALSE(app->port->PortOpen());
 
     // The device raises an alarm on row 0: the next pass shows it.
     ASSERT_TRUE(sim.Command(QStringLiteral("rowalarm 0 0x500")));
@@ -146,7 +129,7 @@ TEST_P(MonitorPtyTest, TwoPassesThenStopThenAnAlarmAndItsClear) {
                                                  : "Der Fehlerspeicher(Alarme) wurde zurückgesetzt."});
     RunAndStopAfter(1);
     EXPECT_EQ(RowLamp(0), LampColour::Green);
-    EXPECT_FALSE(port->PortOpen());
+    EXPECT_FALSE(app->port->PortOpen());
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -6,6 +6,7 @@
 
 #include "common/lamp_colours.h"
 #include "monitor/qvx_monitor.h"
+#include "support/locale_scope.h"
 #include "support/memory_row_target.h"
 
 namespace varnex {
@@ -30,16 +31,11 @@ struct ScriptedDevice {
 
 class QvxRowPoll : public ::testing::Test {
 protected:
-    QvxRowPoll() : saved_(QLocale()) { QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany)); }
-    ~QvxRowPoll() override { QLocale::setDefault(saved_); }
-
     QvxRowResult Poll(int row) { return QvxPollRow(target, row, device.Exchange()); }
 
     MemoryRowTarget target;
     ScriptedDevice device;
-
-private:
-    QLocale saved_;
+    test::LocaleScope locale{"de_DE"};
 };
 
 TEST_F(QvxRowPoll, NoAlarmShowsTheOperatingValueOnGreenAndWhiteTestLamps) {

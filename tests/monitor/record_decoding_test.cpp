@@ -7,6 +7,7 @@
 #include "common/lamp_colours.h"
 #include "monitor/monitor_rows.h"
 #include "monitor/record_decoding.h"
+#include "support/locale_scope.h"
 #include "support/memory_row_target.h"
 
 namespace varnex {
@@ -15,12 +16,7 @@ namespace {
 using test::MemoryRowTarget;
 
 class GermanLocale : public ::testing::Test {
-protected:
-    GermanLocale() : saved_(QLocale()) { QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany)); }
-    ~GermanLocale() override { QLocale::setDefault(saved_); }
-
-private:
-    QLocale saved_;
+    test::LocaleScope locale_{"de_DE"};
 };
 
 QByteArray Single(quint32 pattern) {
