@@ -6,6 +6,7 @@
 #include <QString>
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 
 namespace varnex::fuzz {
 
@@ -18,6 +19,17 @@ inline QByteArray Bytes(const uint8_t* data, size_t size) {
 // so every byte value reaches the code under test.
 inline QString Latin1Text(const uint8_t* data, size_t size) {
     return QString::fromLatin1(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
+}
+
+// A property of the target that must hold: a finding when it does not.
+inline void Check(bool condition) {
+    if (!condition) std::abort();
+}
+
+// What a window shows never reads "NaN" or "Inf" (in any letter case).
+inline void CheckNoNonFinite(const QString& shown) {
+    Check(!shown.contains(QLatin1String("nan"), Qt::CaseInsensitive));
+    Check(!shown.contains(QLatin1String("inf"), Qt::CaseInsensitive));
 }
 
 }  // namespace varnex::fuzz

@@ -7,7 +7,6 @@
 // the replies go out as they are; without it each is wrapped into a correct reply frame.
 
 #include <QLocale>
-#include <cstdlib>
 
 #include "common/lamp_colours.h"
 #include "fuzz_link.h"
@@ -19,14 +18,8 @@
 
 namespace {
 
-void Check(bool condition) {
-    if (!condition) std::abort();
-}
-
-void CheckShown(const QString& text) {
-    Check(!text.contains(QLatin1String("nan"), Qt::CaseInsensitive));
-    Check(!text.contains(QLatin1String("inf"), Qt::CaseInsensitive));
-}
+using varnex::fuzz::Check;
+using varnex::fuzz::CheckNoNonFinite;
 
 bool IsLampColour(quint32 colour) {
     using namespace varnex::LampColour;
@@ -57,7 +50,7 @@ QByteArray ReplyFrame(const QByteArray& data) {
 
 void CheckRow(const varnex::test::MemoryRowTarget& target, int row) {
     const auto& r = target.rows.at(static_cast<std::size_t>(row));
-    for (const QString& text : {r.messName, r.range, r.messwert, r.einheit}) CheckShown(text);
+    for (const QString& text : {r.messName, r.range, r.messwert, r.einheit}) CheckNoNonFinite(text);
     Check(IsLampColour(r.lamp));
     Check(IsLampColour(target.testIntern) && IsLampColour(target.testExtern));
 }
@@ -82,8 +75,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     // The decoders on their own, over the whole input.
     const QString value = varnex::RecordValueText(rest.left(4));
-    CheckShown(value);
-    for (int r = 0; r < 16; ++r) CheckShown(varnex::FormatChannelValue(value, r, type));
+    CheckNoNonFinite(value);
+    for (int r = 0; r < 16; ++r) CheckNoNonFinite(varnex::FormatChannelValue(value, r, type));
     const QString text = varnex::fuzz::Latin1Text(data + 1, size - 1);
     const varnex::StatusFields fields = varnex::DecodeStatusWord(text);
     Check((fields.testState & ~varnex::TestStateMask) == 0 && (fields.alarmType & ~varnex::AlarmTypeMask) == 0);

@@ -9,7 +9,6 @@
 #include <QLocale>
 #include <QRegularExpression>
 #include <QStringList>
-#include <cstdlib>
 
 #include "common/lamp_colours.h"
 #include "fuzz_support.h"
@@ -19,14 +18,8 @@
 
 namespace {
 
-void Check(bool condition) {
-    if (!condition) std::abort();
-}
-
-void CheckShown(const QString& text) {
-    Check(!text.contains(QLatin1String("nan"), Qt::CaseInsensitive));
-    Check(!text.contains(QLatin1String("inf"), Qt::CaseInsensitive));
-}
+using varnex::fuzz::Check;
+using varnex::fuzz::CheckNoNonFinite;
 
 void CheckView(const varnex::FaultLocationView& view) {
     static const QRegularExpression resistance(QStringLiteral("^(---|>[ -]\\d+|[ -]\\d+)$"));
@@ -57,12 +50,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Check(asked >= 2 && asked <= 4);
     const auto& shown = target.rows.at(static_cast<std::size_t>(row));
     if (result == varnex::QvxRowResult::EndOfList) Check(shown.messwert.isEmpty() && shown.lamp == varnex::LampColour::Grey);
-    for (const QString& text : {shown.messName, shown.range, shown.messwert, shown.einheit}) CheckShown(text);
+    for (const QString& text : {shown.messName, shown.range, shown.messwert, shown.einheit}) CheckNoNonFinite(text);
 
     // The display over what the poll showed, and over the raw replies as captions.
     CheckView(varnex::ComputeFaultLocation(shown.messwert, target.rows[0].messwert, type,
                                            varnex::QvxNoLocationTexts()));
-    for (const QString& reply : replies) CheckShown(varnex::QvxValueFor(reply).value.value_or(QString()));
+    for (const QString& reply : replies) CheckNoNonFinite(varnex::QvxValueFor(reply).value.value_or(QString()));
     CheckView(varnex::ComputeFaultLocation(replies.value(0), replies.value(1), type, varnex::QvxNoLocationTexts()));
     CheckView(varnex::ComputeFaultLocation(replies.value(0), replies.value(1), type, varnex::ModbusNoLocationTexts()));
     return 0;
