@@ -6,6 +6,7 @@
 // Input: one option byte, then the replies, each a length byte and that many bytes (the
 // readers that make several exchanges take one reply each; missing replies are silence).
 
+#include <QRegularExpression>
 #include <cstdlib>
 
 #include "fuzz_link.h"
@@ -94,8 +95,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             varnex::MbReadSoftwareRegNr(ctx, varnex::SoftwareRegNrRegister);
             break;
         case 7: {
+            // A register value gives "V" and the value in hundredths; anything else comes back
+            // as it came (a result code, or data of a reply with a byte count above 2).
             const QString text = varnex::MbReadVersionText(ctx, varnex::SoftwareVersionRegister);
-            Check(!text.isEmpty());
+            static const QRegularExpression version(QStringLiteral("^V[0-9]{1,3}\\.[0-9]{2}$"));
+            if (text.startsWith(u'V') && !replies.isEmpty() && replies[0].size() == 7)
+                Check(version.match(text).hasMatch());
             break;
         }
         default: {

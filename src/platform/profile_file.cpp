@@ -5,6 +5,7 @@
 #include <QSaveFile>
 
 #include <array>
+#include <csignal>
 #include <vector>
 
 namespace varnex {
@@ -129,13 +130,25 @@ Location Find(const std::vector<Line>& lines, const QString& section, const QStr
     return loc;
 }
 
+// Whether the code page holds every character of the name: one it lacks would be stored as
+// "?", and the name would not read back as itself (each write would add another section).
+bool Encodable(const QString& name) { return FromWindows1252(ToWindows1252(name)) == name; }
+
 // Section and key names that the file format can hold and read back as the same name.
 bool UsableSection(const QString& s) {
-    return !s.contains(u']') && !s.contains(u'\n') && !s.contains(u'\r');
+    return !s.contains(u']') && !s.contains(u'\n') && !s.contains(u'\r') && Encodable(s);
 }
 bool UsableKey(const QString& k) {
     return !k.isEmpty() && !k.contains(u'=') && !k.contains(u'\n') && !k.contains(u'\r') &&
-           !k.startsWith(u'[') && !k.startsWith(u';');
+           !k.startsWith(u'[') && !k.startsWith(u';') && Encodable(k);
+}
+
+// A file-size limit (ulimit -f) would end the process with SIGXFSZ in the middle of a write.
+// Ignored, the write fails instead (EFBIG), and the old file stays, as on a full disk.
+void IgnoreFileSizeSignal() {
+#ifdef SIGXFSZ
+    std::signal(SIGXFSZ, SIG_IGN);
+#endif
 }
 
 const QByteArray kCrLf = QByteArrayLiteral("\r\n");
@@ -279,6 +292,7 @@ bool ProfileFile::WriteStrings(const QString& path, const std::vector<ProfileEnt
     // when everything was written, so a failure or crash leaves the old file whole.
     // Unbuffered, so that a short write (full disk, size limit) shows in write()'s count;
     // buffered, QSaveFile would drop the rest at commit and still report success.
+    IgnoreFileSizeSignal();
     QSaveFile out(path);
     if (!out.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) return false;
     if (out.write(data) != data.size()) {

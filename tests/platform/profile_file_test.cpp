@@ -159,6 +159,46 @@ TEST_F(ProfileFileTest, AWriteThatCannotCompleteLeavesTheOldFileWhole) {
     EXPECT_EQ(QDir(dir_.path()).entryList(QDir::Files), QStringList{"fixture.ini"});  // no leftovers
 }
 
+using ProfileFileDeathTest = ProfileFileTest;
+
+TEST_F(ProfileFileDeathTest, AFileSizeLimitFailsTheWriteInsteadOfEndingTheProgram) {
+    // No signal handling of the test's own: the writer must keep SIGXFSZ from ending the
+    // program. Exit code 0: the write failed and left the old file whole.
+    EXPECT_EXIT(
+        {
+            struct rlimit small {};
+            getrlimit(RLIMIT_FSIZE, &small);
+            small.rlim_cur = static_cast<rlim_t>(kFixture.size() + 10);
+            setrlimit(RLIMIT_FSIZE, &small);
+            const bool written =
+                ProfileFile::WriteString(path_, "RS485", "COM", QString(200, QChar(u'9')));
+            std::_Exit(written ? 1 : ReadAll(path_) == kFixture ? 0 : 2);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
+TEST_F(ProfileFileTest, NamesTheCodePageCannotHoldAreRefused) {
+    const QString names[] = {
+        QStringLiteral("\u03A9mega"),  // Greek capital omega
+        QStringLiteral("\u4E2D"),
+        QString(QChar(0xD800)),        // a lone surrogate
+        QStringLiteral("\U0001F600"),  // beyond the BMP
+    };
+    for (const QString& name : names) {
+        SCOPED_TRACE(name.toStdString());
+        EXPECT_FALSE(ProfileFile::WriteString(path_, name, "KEY", "1"));
+        EXPECT_FALSE(ProfileFile::WriteString(path_, "RS485", name, "1"));
+        EXPECT_FALSE(ProfileFile::WriteStrings(path_, {{"RS485", "COM", "7"}, {name, "A", "1"}}));
+        EXPECT_EQ(ReadAll(path_), kFixture);
+    }
+    // What the code page holds is written, and found again by its name.
+    ASSERT_TRUE(ProfileFile::WriteString(path_, QStringLiteral("Stra\u00DFe \u20AC"), QStringLiteral("\u0160"), "1"));
+    ASSERT_TRUE(ProfileFile::WriteString(path_, QStringLiteral("Stra\u00DFe \u20AC"), QStringLiteral("\u0160"), "2"));
+    EXPECT_EQ(ProfileFile::ReadString(path_, QStringLiteral("STRASSE \u20AC"), QStringLiteral("\u0161")), QString());
+    EXPECT_EQ(ProfileFile::ReadString(path_, QStringLiteral("stra\u00DFe \u20AC"), QStringLiteral("\u0161")), "2");
+    EXPECT_EQ(ReadAll(path_).count("[Stra\xDF" "e \x80]"), 1);
+}
+
 TEST_F(ProfileFileTest, AFileOrFolderWithoutRightsIsLeftAlone) {
     if (geteuid() == 0) GTEST_SKIP() << "root ignores file permissions";
     // Unreadable file: rebuilding it from nothing would lose its other keys.
