@@ -6,7 +6,6 @@
 #include <QStringList>
 #include <array>
 #include <cmath>
-#include <cstdlib>
 
 #include "common/conversions.h"
 #include "common/lamp_colours.h"
@@ -15,13 +14,10 @@
 
 namespace {
 
-void Check(bool condition) {
-    if (!condition) std::abort();
-}
+using varnex::fuzz::Check;
 
 void CheckValue(const QString& text) {
-    Check(!text.contains(QLatin1String("nan"), Qt::CaseInsensitive));
-    Check(!text.contains(QLatin1String("inf"), Qt::CaseInsensitive));
+    varnex::fuzz::CheckNoNonFinite(text);
     if (text == QLatin1String(varnex::NoValueText)) return;
     const std::optional<double> value = varnex::LocaleTextToNumber(text);
     Check(value.has_value() && std::isfinite(*value));

@@ -1,6 +1,7 @@
 // The battery monitor end to end: a fresh start, interface and address dialogs, the battery
-// window over the real serial backend against `varnex-sim --type 9` on a pseudo-terminal, and
-// its settings across a restart.
+// window over the real serial backend against `varnex-sim --type 9` on a pseudo-terminal, the
+// status following what the simulator is told on its standard input, and the settings across
+// a restart.
 
 #include <gtest/gtest.h>
 
@@ -89,6 +90,28 @@ TEST(BatteryMonitorPty, FromAFreshStartToTheStringStatusAndBack) {
     EXPECT_EQ(w->Label33->text(), "---");
     EXPECT_TRUE(oneDecimal.match(w->Label34->text()).hasMatch()) << w->Label34->text().toStdString();
     EXPECT_TRUE(oneDecimal.match(w->Label35->text()).hasMatch()) << w->Label35->text().toStdString();
+
+    // Changing the simulated string changes the status: a string voltage above UBattH alarms
+    // row 2 and, with 2.5 MOhm, the cross fault counts.
+    ASSERT_TRUE(sim.Command(QStringLiteral("record 2 value=480")));
+    RunOnePass(*w);
+    EXPECT_EQ(w->lblMesswert[2]->text(), "480,0");
+    EXPECT_EQ(w->Label28->text(), "CrossFault");
+    EXPECT_EQ(w->Label28BackColor(), LampColour::Red);
+    EXPECT_EQ(w->Label34->text(), "---");
+
+    // An alarm on row 4 with the string voltage back: an open string, counted from L+.
+    ASSERT_TRUE(sim.Command(QStringLiteral("record 2 live")));
+    ASSERT_TRUE(sim.Command(QStringLiteral("record 0 value=50000")));
+    ASSERT_TRUE(sim.Command(QStringLiteral("rowalarm 4 0x500")));
+    RunOnePass(*w);
+    EXPECT_EQ(w->lblMesswert[0]->text(), " 50");
+    EXPECT_EQ(w->LED[4]->BackColor(), LampColour::Red);
+    EXPECT_EQ(w->Label28->text(), "Strang offen");
+    EXPECT_EQ(w->Label28BackColor(), LampColour::Green);
+    EXPECT_EQ(w->Label25->text(), "Von L+ Anz. Module bis Rf");
+    EXPECT_TRUE(oneDecimal.match(w->Label33->text()).hasMatch()) << w->Label33->text().toStdString();
+    EXPECT_TRUE(boxes.boxes().isEmpty());
 
     // The settings survive a restart.
     w->txtAnzBatModul->setText(QStringLiteral("40"));
