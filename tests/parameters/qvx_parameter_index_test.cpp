@@ -98,7 +98,9 @@ TEST(QvxParameterIndex, TableIsConsistent) {
             if (!(p.types & (1u << type))) continue;
             EXPECT_TRUE(keys.insert(QString::fromLatin1(p.control)).second) << p.control << " type " << type;
             const bool sharesIndex = p.coding == QvxCoding::OffFlag || p.coding == QvxCoding::ActiveFlag;
-            if (p.index != 0 && !sharesIndex) EXPECT_TRUE(indices.insert(p.index).second) << p.control << " type " << type;
+            if (p.index != 0 && !sharesIndex) {
+                EXPECT_TRUE(indices.insert(p.index).second) << p.control << " type " << type;
+            }
             const bool needsMessage = (p.coding == QvxCoding::Options || p.coding == QvxCoding::Switch);
             EXPECT_EQ(needsMessage, QString::fromUtf8(p.invalid).startsWith(QStringLiteral("Ungültig"))) << p.control;
             EXPECT_EQ(p.index == 0, !p.sets.empty()) << p.control;
