@@ -101,4 +101,29 @@ const char* QvxOptionFor(const QvxParameter& parameter, int code) {
     return nullptr;
 }
 
+std::optional<WriteRange> QvxWriteRange(ParamId id, int deviceTypeCode, bool impedanceOn) {
+    std::optional<WriteRange> range = ModbusWriteRange(id, deviceTypeCode);
+    if (!range) return range;
+    const bool z = impedanceOn && (deviceTypeCode == 1 || deviceTypeCode == 2);
+    switch (id) {
+    case ParamId::RWarnung:
+    case ParamId::RAlarm:
+        range->message = QStringLiteral("Ungültiger Ansprechwert => Ran");
+        if (z) {
+            range->min = id == ParamId::RWarnung ? 2 : 1;
+            range->max = id == ParamId::RWarnung ? 500 : 495;
+        }
+        break;
+    case ParamId::Tan: range->message = QStringLiteral("Ungültiger Ansprechwert. Tan1+2 = 0...99s."); break;
+    case ParamId::Tan1: range->message = QStringLiteral("Ungültiger Ansprechwert. Tan1 = 0...99s."); break;
+    default: break;
+    }
+    return range;
+}
+
+qint32 QvxBaudRateOfCode(int code) {
+    static constexpr qint32 rates[] = {1200, 2400, 4800, 9600, 19200, 38400, 57600, 115200};
+    return code >= 1 && code <= 8 ? rates[code - 1] : 0;
+}
+
 }  // namespace varnex

@@ -2,7 +2,10 @@
 
 #include <QString>
 #include <QStringView>
+#include <optional>
 #include <vector>
+
+#include "parameters/parameter_catalogue.h"
 
 namespace varnex {
 
@@ -46,5 +49,13 @@ QString QvxQuery(const QvxParameter& parameter);
 
 // The control of the option with `code`, or nullptr.
 const char* QvxOptionFor(const QvxParameter& parameter, int code);
+
+// The range the QVX write checks for a limit, with its message: the Modbus write's range, with
+// the QVX write's own texts for the R limits and the response delays. With the impedance
+// measurement on, codes 1 and 2 narrow the R limits to the Z-mode ranges.
+std::optional<WriteRange> QvxWriteRange(ParamId id, int deviceTypeCode, bool impedanceOn = false);
+
+// The Modbus baud rate that baud code 1..8 selects; 0 for any other code.
+qint32 QvxBaudRateOfCode(int code);
 
 }  // namespace varnex

@@ -297,7 +297,9 @@ TEST_F(MainWindowTest, GatesByMenuAndByToolbar) {
             port.openCount = 0;
             // A window that opens reads the device: the line leads to a simulated one of the
             // detected type.
-            sim::Device device({.type = c.type ? c.type : 1, .address = 5});
+            const bool qvx = QString::fromLatin1(c.frame) == QLatin1String(",e,7,1");
+            sim::Device device({.type = c.type ? c.type : 1, .address = 5,
+                                .protocol = qvx ? sim::Protocol::Qvx : sim::Protocol::Modbus});
             port.responder = [&device](const QByteArray& frame) {
                 const std::optional<sim::Reply> reply = device.Receive(frame);
                 return reply ? reply->bytes : QByteArray();
@@ -316,10 +318,9 @@ TEST_F(MainWindowTest, GatesByMenuAndByToolbar) {
                 EXPECT_TRUE(boxes.boxes().isEmpty());
             }
             EXPECT_EQ(window->lastOpened, QString::fromLatin1(c.opened));
-            // Only the parameter window touches the port on opening: its first read over Modbus.
-            const bool modbusRead = c.command == Command::Parameter && c.notice == nullptr &&
-                                    state.FrameFormat != QLatin1String(",e,7,1");
-            EXPECT_EQ(port.openCount, modbusRead ? 1 : 0);
+            // Only the parameter window touches the port on opening: its first read.
+            const bool read = c.command == Command::Parameter && c.notice == nullptr;
+            EXPECT_EQ(port.openCount, read ? 1 : 0);
             EXPECT_FALSE(port.open);
             window->mdiArea->closeAllSubWindows();
             QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

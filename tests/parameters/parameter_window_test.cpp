@@ -357,11 +357,15 @@ TEST_F(ParameterWindowTest, LoadUnderQvxDisablesWhatQvxLacksAndSendsNoModbus) {
         for (QWidget* w : std::initializer_list<QWidget*>{form->Frame14, form->chkCalTest, form->Frame9, form->optNo,
                                                           form->optEven, form->optOdd})
             EXPECT_FALSE(OwnEnabled(w)) << w->objectName().toStdString();
-        // Left as they are.
-        for (QWidget* w : std::initializer_list<QWidget*>{form->Frame8, form->optBaud0, form->cmd_Para_File_open,
-                                                          form->cmd_Para_File_Save})
-            EXPECT_TRUE(OwnEnabled(w)) << w->objectName().toStdString();
-        EXPECT_TRUE(OwnVisible(form->txtTan) && OwnVisible(form->txtTan1) && OwnVisible(form->txtTan2));
+        // The load leaves the baud options, the file buttons and the delay boxes to the QVX
+        // read: it disables the baud options for code 6 only, hides the file buttons for every
+        // code and shows the delay boxes of the type.
+        for (QWidget* w : std::initializer_list<QWidget*>{form->Frame8, form->optBaud0})
+            EXPECT_EQ(OwnEnabled(w), type != 6) << w->objectName().toStdString();
+        EXPECT_FALSE(OwnVisible(form->cmd_Para_File_open) || OwnVisible(form->cmd_Para_File_Save));
+        EXPECT_EQ(OwnVisible(form->txtTan), type != 9);
+        EXPECT_EQ(OwnVisible(form->txtTan1), type == 9);
+        EXPECT_FALSE(OwnVisible(form->txtTan2));
         // Range captions under QVX too.
         EXPECT_EQ(form->lblRWarnung->text(), RangeCaptionsFor(type).lblRWarnung);
         EXPECT_TRUE(fx->main.locked);

@@ -1,0 +1,103 @@
+// The parameter window over QVX end to end: detection, read, edit, write and address change
+// through the main window and the real serial backend against varnex-sim on a
+// pseudo-terminal.
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QRadioButton>
+#include <QStandardPaths>
+#include <memory>
+
+#include "app/frm_geraeteadresse.h"
+#include "app/frm_mod_bus.h"
+#include "app/mod_bus_link.h"
+#include "parameters/frm_mb_parameter.h"
+#include "platform/serial_port.h"
+#include "sim/sim_process.h"
+#include "support/msgbox_recorder.h"
+
+namespace varnex {
+namespace {
+
+bool Logged(const QStringList& log, const QString& command) {
+    for (const QString& line : log)
+        if (line.contains(QStringLiteral(" | ") + command + QStringLiteral(" -> "))) return true;
+    return false;
+}
+
+TEST(QvxParametersPty, ReadEditWriteAndMoveTheDevice) {
+    sim::SimProcess sim;
+    ASSERT_TRUE(sim.Start({"--type", "1", "--address", "5", "--protocol", "qvx"})) << sim.Error().toStdString();
+    const QString folder = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    QDir().mkpath(folder);
+    QFile config(QDir(folder).filePath(QStringLiteral("Varnex_Monitor.ini")));
+    ASSERT_TRUE(config.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    config.write("[PORTS]\r\nCOM1=" + sim.PtyPath().toLocal8Bit() + "\r\n");
+    config.close();
+
+    test::MsgBoxRecorder boxes;
+    AppState state;
+    std::unique_ptr<SerialPort> port =
+        MakeQtSerialPort([&state](int n) { return PortDeviceName(n, state.IniFilePath); });
+    auto window = std::make_unique<frmModBus>(state, *port);
+    window->show();
+
+    // QVX on COM1, then the device at address 5.
+    window->mnuSchnittstelle->trigger();
+    auto* dialog = window->findChild<ModBusLink*>(QStringLiteral("ModBusLink"));
+    ASSERT_NE(dialog, nullptr);
+    dialog->optCom[0]->click();
+    dialog->findChild<QRadioButton*>(QStringLiteral("optBaud_8"))->click();
+    dialog->findChild<QRadioButton*>(QStringLiteral("opt8n1"))->click();
+    dialog->btnOk->click();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_EQ(state.FrameFormat, QStringLiteral(",e,7,1"));
+    window->mnuGeräteadresse->trigger();
+    auto* address = window->findChild<frmGeräteadresse*>(QStringLiteral("frmGeräteadresse"));
+    ASSERT_NE(address, nullptr);
+    address->cmbGeraeteAdresse->setEditText(QStringLiteral("5"));
+    address->btnÜbernehmen->click();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_EQ(state.DeviceTypeCode, 1);
+    boxes.clear();
+
+    // Opening the window reads the device.
+    window->mnuParameter->trigger();
+    auto* form = window->findChild<frmMbParameter*>(QStringLiteral("frmMbParameter"));
+    ASSERT_NE(form, nullptr);
+    EXPECT_TRUE(boxes.boxes().isEmpty()) << boxes.texts().join(u'\n').toStdString();
+    EXPECT_EQ(form->txtRWarnung->text(), QStringLiteral("100"));
+    EXPECT_EQ(form->txtZWarnung->text(), QStringLiteral("80"));
+    EXPECT_EQ(form->chkZe->checkState(), Qt::Checked);
+    EXPECT_TRUE(form->optSelfTest24h->isChecked());
+    EXPECT_EQ(form->txtAdresse->text(), QStringLiteral("5"));
+    EXPECT_TRUE(form->cmd_Para_File_open->isHidden());
+
+    // Edit and write: the new values reach the device, which then answers at its new address.
+    form->txtTein->setText(QStringLiteral("7"));
+    form->optSelfTest1h->setChecked(true);
+    form->txtAdresse->setText(QStringLiteral("33"));
+    form->cmdWritePara->click();
+    EXPECT_TRUE(boxes.boxes().isEmpty()) << boxes.texts().join(u'\n').toStdString();
+    const QStringList log = sim.LogLines();
+    for (const char* command : {":CAN 9", ":TRSH 7", ":CAN 6", ":TRSH 1", ":CAN 14", ":TRSH 33"})
+        EXPECT_TRUE(Logged(log, QString::fromLatin1(command))) << command;
+    EXPECT_EQ(window->AddressPanel(), QStringLiteral("QVX-Geräteadresse = 33"));
+    EXPECT_EQ(state.QvxAddressPrefix, QStringLiteral(":;033"));
+
+    form->txtTein->setText(QString());
+    form->txtAdresse->setText(QString());
+    form->cmdReadPara->click();
+    EXPECT_TRUE(boxes.boxes().isEmpty()) << boxes.texts().join(u'\n').toStdString();
+    EXPECT_EQ(form->txtTein->text(), QStringLiteral("7"));
+    EXPECT_EQ(form->txtAdresse->text(), QStringLiteral("33"));
+    EXPECT_TRUE(form->optSelfTest1h->isChecked());
+    EXPECT_FALSE(port->PortOpen());
+    window.reset();
+}
+
+}  // namespace
+}  // namespace varnex

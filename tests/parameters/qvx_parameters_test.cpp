@@ -1,0 +1,622 @@
+// The parameter window over QVX against the in-process simulator: what the read asks and
+// fills in, what the write sends, its range checks, the address change and the switch to
+// Modbus.
+
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <cstdio>
+
+#include "link/modbus_link.h"
+#include "link/register_access.h"
+#include "parameters/frm_mb_parameter.h"
+#include "parameters/parameter_window_fixture.h"
+
+namespace varnex::test {
+namespace {
+
+const QString Silent = QStringLiteral(
+    "Das Gerät hat auf eine oder mehrere Abfragen nicht geantwortet. Die nicht gelesenen Parameter sind "
+    "markiert (#TIMEOUT_ERROR#, grauer Haken oder keine Auswahl) und werden nicht geschrieben, solange "
+    "sie nicht neu eingegeben werden.");
+const QString SilentWrite = QStringLiteral(
+    "Das Gerät hat auf einen oder mehrere Befehle nicht geantwortet. Diese Parameter wurden "
+    "möglicherweise nicht gesetzt.");
+
+RecordedBox Error(const char* text) { return {QString::fromUtf8(text), vbCritical, QStringLiteral("Fehler")}; }
+RecordedBox WriteError(const QString& text) { return {text, vbCritical, QStringLiteral("Write Error")}; }
+
+class QvxParameterTest : public ParameterWindowTest {
+protected:
+    void ConnectQvx(int type, int address = 5) {
+        Connect(type, {.type = type, .address = address, .protocol = sim::Protocol::Qvx});
+    }
+    frmMbParameter* OpenQvx(int type) {
+        ConnectQvx(type);
+        return Open();
+    }
+    void TearDown() override { CloseWindow(); }
+    void CloseWindow() {
+        if (form) form->cmdClose_Click();
+        EXPECT_TRUE(Closed());
+    }
+
+    // Everything the device received since the last Clear, one command a line.
+    std::string Commands(qsizetype first = -1) const {
+        QStringList commands;
+        for (const sim::Request& r : device->Log()) commands << r.command;
+        if (first >= 0) commands = commands.mid(0, first);
+        return commands.join(u'\n').toStdString();
+    }
+    void Clear() {
+        device->ClearLog();
+        boxes.clear();
+    }
+    void Write() {
+        Clear();
+        form->cmdWritePara_Click();
+    }
+    void Read() {
+        Clear();
+        form->cmdReadPara_Click();
+    }
+
+    // "name=value": a text box's text, a check box's state 0/1/2, an option's on/off.
+    QString Value(const QString& name) const {
+        QWidget* control = form->Control(name);
+        if (auto* box = qobject_cast<QLineEdit*>(control)) return name + u'=' + box->text();
+        if (auto* box = qobject_cast<QCheckBox*>(control)) return name + u'=' + QString::number(box->checkState());
+        if (auto* option = qobject_cast<QRadioButton*>(control))
+            return name + (option->isChecked() ? QStringLiteral("=on") : QStringLiteral("=off"));
+        return name + QStringLiteral("=?");
+    }
+    // "name=ev": the control's own enabled (e/d) and visible (v/h) flags.
+    QString Flags(const QString& name) const {
+        QWidget* control = form->Control(name);
+        return name + u'=' + (control->testAttribute(Qt::WA_ForceDisabled) ? u'd' : u'e') +
+               (control->isHidden() ? u'h' : u'v');
+    }
+    void ExpectValues(const QStringList& expected) const {
+        for (const QString& e : expected) EXPECT_EQ(Value(e.section(u'=', 0, 0)).toStdString(), e.toStdString());
+    }
+    void ExpectFlags(const QStringList& expected) const {
+        for (const QString& e : expected) EXPECT_EQ(Flags(e.section(u'=', 0, 0)).toStdString(), e.toStdString());
+    }
+    QLineEdit* Box(const char* name) const { return form->TextBox(QString::fromLatin1(name)); }
+};
+
+std::string Lines(const char* text) { return QString::fromLatin1(text).split(u' ').join(u'\n').replace(u'_', u' ').toStdString(); }
+
+// ---- reading --------------------------------------------------------------------------------
+
+struct ReadCase {
+    int type;
+    const char* commands;  // blank-separated, "_" for a blank inside a command
+    QStringList values;
+};
+
+TEST_F(QvxParameterTest, ReadAsksTheTypesIndicesAndFillsEveryControl) {
+    const ReadCase cases[] = {
+        {1,
+         ":TRSH?_8 :TRSH?_12 :TRSH?_3 :TRSH?_1 :TRSH?_2 :TRSH?_1 :TRSH?_2 :TRSH?_4 :TRSH?_4 :TRSH?_5 :TRSH?_5 :MEM? "
+         ":REL?_0 :REL?_1 :TRSH?_14 :TRSH?_15 :TRSH?_9 :TRSH?_10 :TRSH?_11 :TRSH?_6 :TRSH?_7 :TRSH?_13",
+         {"chkZe=2", "opt50Hz_1uF=on", "opt60Hz_10uF=off", "txtZWarnung=80", "txtZAlarm=40", "chkRWarnung=2",
+          "chkRAlarm=2", "txtRWarnung=100", "txtRAlarm=50", "chkUnterspg=2", "txtUnterSpg=200", "chkUeberSpg=2",
+          "txtUeberSpg=450", "chkMemory=2", "optR1no=on", "optR2nc=on", "txtAdresse=5", "optBaud0=on", "txtTein=2",
+          "txtTan=1", "txtTab=1", "optSelfTest24h=on", "chkAnkop=2", "chkStopMod=0"}},
+        {8,
+         ":TRSH?_3 :TRSH?_1 :TRSH?_2 :TRSH?_4 :TRSH?_4 :TRSH?_5 :TRSH?_5 :MEM? :REL?_0 :REL?_1 :TRSH?_14 :TRSH?_15 "
+         ":TRSH?_9 :TRSH?_10 :TRSH?_11 :TRSH?_6 :TRSH?_13",
+         {"opt60Hz_10uF=on", "txtZWarnung=---", "txtZAlarm=---", "txtRWarnung=50", "txtRAlarm=20",
+          "txtUnterSpg=100", "txtUeberSpg=130", "txtBattH=---", "chkAnkop=0", "optSelfTest24h=on", "chkStopMod=0"}},
+        {9,
+         ":TRSH?_3 :TRSH?_4 :TRSH?_5 :TRSH?_6 :TRSH?_8 :TRSH?_1 :TRSH?_2 :MEM? :REL?_0 :REL?_1 :TRSH?_14 :TRSH?_15 "
+         ":TRSH?_9 :TRSH?_10 :TRSH?_11 :TRSH?_12 :TRSH?_7 :TRSH?_13",
+         {"txtBattH=450", "txtBattL=300", "txtCrossH=400", "txtCrossL=20", "optAuto_08s=on", "txtRWarnung=500",
+          "txtRAlarm=300", "txtUnterSpg=---", "txtUeberSpg=---", "txtTan1=1", "txtTan2=", "optSelfTest24h=on",
+          "chkAnkop=2", "txtZWarnung=---"}},
+        {10,
+         ":TRSH?_8 :TRSH?_1 :TRSH?_2 :TRSH?_4 :TRSH?_4 :TRSH?_5 :TRSH?_5 :MEM? :REL?_0 :REL?_1 :TRSH?_14 :TRSH?_15 "
+         ":TRSH?_9 :TRSH?_10 :TRSH?_11 :TRSH?_6 :TRSH?_7 :TRSH?_13",
+         {"optGENmode=on", "txtRWarnung=100", "txtUnterSpg=200", "txtBattH=", "txtCrossL=", "txtTan=1",
+          "chkAnkop=2"}},
+    };
+    for (const ReadCase& c : cases) {
+        SCOPED_TRACE(c.type);
+        OpenQvx(c.type);
+        EXPECT_EQ(Commands(), Lines(c.commands));
+        EXPECT_TRUE(boxes.boxes().isEmpty()) << boxes.texts().join(u'\n').toStdString();
+        ExpectValues(c.values);
+        // Parameter files are not offered under QVX.
+        ExpectFlags({"cmd_Para_File_open=eh", "cmd_Para_File_Save=eh"});
+        for (const sim::Request& r : device->Log()) EXPECT_EQ(r.status, sim::RequestStatus::Answered);
+        // The read button repeats the whole read.
+        Read();
+        EXPECT_EQ(Commands(), Lines(c.commands));
+        CloseWindow();
+    }
+}
+
+TEST_F(QvxParameterTest, SetUpPerType) {
+    struct Case {
+        int type;
+        QStringList flags;
+        QStringList captions;  // Frame12, opt50Hz_1uF, opt60Hz_10uF
+    };
+    const Case cases[] = {
+        {1,
+         {"chkZe=ev", "Frame4=ev", "opt20uF=eh", "chkRWarnung=ev", "Frame13=ev", "Frame19=dv", "txtBattH=dv",
+          "Frame21=dv", "Frame5=ev", "Frame6=ev", "Frame22=dv", "txtTan=ev", "txtTan1=eh", "txtTan2=eh",
+          "Frame8=ev", "optBaud0=ev"},
+         {"Netzfrequenz für Z-Messung", "50 Hz", "60 Hz"}},
+        {8,
+         {"chkZe=dv", "Frame11=dv", "Frame12=ev", "opt50Hz_1uF=ev", "opt20uF=ev", "opt50uF=ev", "txtZWarnung=dv",
+          "lblZAlarm=dv", "chkRWarnung=eh", "chkRAlarm=eh", "Frame13=dv", "chkAnkop=dv", "Frame19=dv",
+          "Frame5=ev", "Frame22=dv"},
+         {"Netzableitkapazität", "1 µF", "10 µF"}},
+        {9,
+         {"Frame12=dv", "opt20uF=eh", "Frame4=dv", "Frame13=ev", "Frame19=ev", "txtBattL=ev", "Frame20=ev",
+          "Frame21=ev", "opt_8s=ev", "Frame5=dv", "txtUnterSpg=dv", "Frame22=dv", "txtTan=eh", "txtTan1=ev",
+          "txtTan2=eh"},
+         {"Netzableitkapazität", "50 Hz", "60 Hz"}},
+        {10, {"Frame19=dv", "txtBattH=dv", "Frame22=ev", "optDCmode=ev", "Frame21=dv", "Frame5=ev"}, {"Netzableitkapazität", "50 Hz", "60 Hz"}},
+        {6,
+         {"Frame8=dv", "optBaud0=dv", "optBaud115200=dv", "cmd_Para_File_open=eh", "Frame12=dv", "chkZe=dv",
+          "Frame19=dv"},
+         {"Netzableitkapazität", "50 Hz", "60 Hz"}},
+        {3, {"Frame8=ev", "optBaud0=ev", "Frame12=dv", "Frame22=dv", "Frame13=ev"}, {"Netzableitkapazität", "50 Hz", "60 Hz"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.type);
+        OpenQvx(c.type);
+        ExpectFlags(c.flags);
+        EXPECT_EQ((QStringList{form->Frame12->title(), form->opt50Hz_1uF->text(), form->opt60Hz_10uF->text()}), c.captions);
+        if (c.type == 6) {
+            EXPECT_EQ(Commands().find(":TRSH? 15"), std::string::npos);
+        }
+        CloseWindow();
+    }
+}
+
+TEST_F(QvxParameterTest, ImpedanceOffLeavesTheZLimitsOffAndTheRFlagsHidden) {
+    ConnectQvx(1);
+    device->SetParameter(3022, 0);
+    Open();
+    ExpectValues({"chkZe=0", "txtZWarnung=off", "txtZAlarm=off"});
+    // The switch was already off, so nothing ran its click handler: the frames stay as set up.
+    ExpectFlags({"chkRWarnung=eh", "chkRAlarm=eh", "txtZWarnung=ev", "lblZAlarm=ev", "Frame4=ev", "Frame12=ev"});
+    const std::string commands = Commands();
+    EXPECT_EQ(commands.substr(0, commands.find(":TRSH? 4")),
+              Lines(":TRSH?_8 :TRSH?_1 :TRSH?_2 :TRSH?_1 :TRSH?_2 "));
+}
+
+TEST_F(QvxParameterTest, ImpedanceAnswersPickTheFrequencyOrDisableTheSwitch) {
+    ConnectQvx(1);
+    device->SetParameter(3023, 600);
+    Open();
+    ExpectValues({"chkZe=2", "opt60Hz_10uF=on", "opt50Hz_1uF=off", "chkRWarnung=2"});
+    ExpectFlags({"chkZe=ev", "chkRWarnung=ev"});
+
+    // An answer that is neither off nor a frequency: the switch is disabled and keeps its
+    // state, which then decides whether the Z limits are asked for.
+    device->SetQvxReply(QStringLiteral(":TRSH? 8"), QStringLiteral("FndHz 550"));
+    Read();
+    ExpectValues({"chkZe=2", "opt60Hz_10uF=on"});
+    ExpectFlags({"chkZe=dv"});
+    EXPECT_NE(Commands().find(":TRSH? 12"), std::string::npos);
+    EXPECT_TRUE(boxes.boxes().isEmpty());
+}
+
+TEST_F(QvxParameterTest, InvalidCodesShowTheirMessageAndLeaveTheControl) {
+    struct Case {
+        int type;
+        const char* command;
+        const char* reply;
+        const char* message;  // nullptr: none
+        const char* value;    // the control afterwards
+    };
+    const Case cases[] = {
+        {1, ":TRSH? 6", "T/h 2", "Ungültiger Wert für Selbsttest-Intervall", "optSelfTest24h=on"},
+        {1, ":TRSH? 6", "T/h 24", nullptr, "optSelfTest24h=on"},
+        {3, ":TRSH? 6", "T/h 1", nullptr, "optSelfTest1h=on"},
+        {3, ":TRSH? 15", "dig 9", "Ungültiger Baudrate", "optBaud0=on"},
+        {8, ":TRSH? 3", "Ce/uF 5", "Ungültiger Wert für Netzableitkapazität", "opt60Hz_10uF=on"},
+        {9, ":TRSH? 8", "dig 7", "Ungültiger Wert für Messpuls-Periodendauer", "optAuto_08s=on"},
+        {10, ":TRSH? 8", "dig 3", "Ungültiger Wert für Rastel-Mode", "optGENmode=on"},
+        {3, ":MEM?", "on 3", "Ungültiger Wert für Fehlerspeicherung", "chkMemory=2"},
+        {3, ":REL? 0", "nc 2", "Ungültiger Wert für Arbeitsweise Relais 1", "optR1no=on"},
+        {3, ":REL? 1", "no 2", "Ungültiger Wert für Arbeitsweise Relais 2", "optR2nc=on"},
+        {3, ":TRSH? 7", "dig 2", "Ungültiger Wert für Aktivierung Netzankopplungsüberwachung", "chkAnkop=2"},
+        {3, ":TRSH? 13", "STDBY 5", "Ungültiger Wert für STOP-Modus", "chkStopMod=0"},
+        {3, ":TRSH? 13", "STDBY 1", nullptr, "chkStopMod=2"},
+        // "off" is searched before "no": nothing after it reads as code 0.
+        {3, ":REL? 1", "no 5 off", nullptr, "optR2no=on"},
+        // A reply without a tag gives the empty text: a text box shows it, a code reads 0.
+        {3, ":TRSH? 9", "?", nullptr, "txtTein="},
+        {3, ":TRSH? 4", "Uu/V off", nullptr, "chkUnterspg=0"},
+        {3, ":TRSH? 1", "Re/kO  off ", nullptr, "txtRWarnung=off"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.command + std::string(" ") + c.reply);
+        OpenQvx(c.type);
+        device->SetQvxReply(QString::fromLatin1(c.command), QString::fromLatin1(c.reply));
+        Read();
+        if (c.message) {
+            EXPECT_EQ(boxes.boxes(), (QList<RecordedBox>{Error(c.message)}));
+        } else {
+            EXPECT_TRUE(boxes.boxes().isEmpty());
+        }
+        ExpectValues({QString::fromUtf8(c.value)});
+        CloseWindow();
+    }
+}
+
+// A device that does not answer leaves every parameter visibly unread, says so once, and a
+// write afterwards sends none of them.
+TEST_F(QvxParameterTest, SilentDeviceLeavesNothingAWriteWouldSend) {
+    ConnectQvx(1);
+    device->AddFault(QStringLiteral("noreply"));
+    Open();
+    EXPECT_EQ(boxes.boxes(), (QList<RecordedBox>{Error(Silent.toUtf8().constData())}));
+    ExpectValues({"txtRWarnung=#TIMEOUT_ERROR#", "txtRAlarm=#TIMEOUT_ERROR#", "txtUnterSpg=#TIMEOUT_ERROR#",
+                  "txtAdresse=#TIMEOUT_ERROR#", "txtTein=#TIMEOUT_ERROR#", "txtTab=#TIMEOUT_ERROR#",
+                  "chkUnterspg=1", "chkMemory=1", "chkAnkop=1", "chkStopMod=1", "optR1no=off", "optR1nc=off",
+                  "optBaud0=off", "optSelfTestOff=off", "optSelfTest24h=off"});
+    EXPECT_EQ(form->chkMemory->checkState(), Qt::PartiallyChecked);
+    ExpectFlags({"chkZe=dv"});
+
+    device->ClearFaults();
+    Write();
+    EXPECT_EQ(Commands(), "");
+    EXPECT_TRUE(boxes.boxes().isEmpty()) << boxes.texts().join(u'\n').toStdString();
+    EXPECT_EQ(state().QvxAddressPrefix, QStringLiteral(":;005"));
+
+    // A box set again by the user is a two-state box and goes out.
+    form->chkMemory->click();
+    EXPECT_EQ(form->chkMemory->checkState(), Qt::Checked);
+    form->chkMemory->click();
+    EXPECT_EQ(form->chkMemory->checkState(), Qt::Unchecked);
+    form->txtTein->setText(QStringLiteral("3"));
+    Write();
+    EXPECT_EQ(Commands(), Lines(":MEMRY_0 :CAN_9 :TRSH_3"));
+}
+
+TEST_F(QvxParameterTest, OneLostReplyMarksThatParameterOnly) {
+    ConnectQvx(3);
+    device->AddFault(QStringLiteral("noreply,cmd=:TRSH? 9"));
+    Open();
+    EXPECT_EQ(boxes.boxes(), (QList<RecordedBox>{Error(Silent.toUtf8().constData())}));
+    ExpectValues({"txtTein=#TIMEOUT_ERROR#", "txtTan=1", "txtRWarnung=100"});
+    device->ClearFaults();
+    Write();
+    EXPECT_EQ(Commands().find(":CAN 9"), std::string::npos);
+    EXPECT_NE(Commands().find(":CAN 10\n:TRSH 1"), std::string::npos);
+    EXPECT_TRUE(boxes.boxes().isEmpty());
+}
+
+// ---- writing --------------------------------------------------------------------------------
+
+TEST_F(QvxParameterTest, WriteOfAnUnchangedWindowSendsEveryParameterInOrder) {
+    const std::pair<int, const char*> cases[] = {
+        {1, ":CAN_8 :TRSH_1 :CAN_8 :TRSH_500 :CAN_12 :TRSH_80 :CAN_3 :TRSH_40 :CAN_1 :TRSH_100 :CAN_2 :TRSH_50 "
+            ":CAN_4 :TRSH_200 :CAN_5 :TRSH_450 :MEMRY_1 :RELNO_0 :RELNC_1 :CAN_9 :TRSH_2 :CAN_10 :TRSH_1 :CAN_11 "
+            ":TRSH_1 :CAN_6 :TRSH_24 :CAN_7 :TRSH_1 :CAN_13 :TRSH_0"},
+        {8, ":CAN_3 :TRSH_10 :CAN_1 :TRSH_50 :CAN_2 :TRSH_20 :CAN_4 :TRSH_100 :CAN_5 :TRSH_130 :MEMRY_1 :RELNO_0 "
+            ":RELNC_1 :CAN_9 :TRSH_2 :CAN_10 :TRSH_1 :CAN_11 :TRSH_1 :CAN_6 :TRSH_24 :CAN_13 :TRSH_0"},
+        {9, ":CAN_3 :TRSH_450 :CAN_4 :TRSH_300 :CAN_5 :TRSH_400 :CAN_6 :TRSH_20 :CAN_8 :TRSH_0 :CAN_1 :TRSH_500 "
+            ":CAN_2 :TRSH_300 :MEMRY_1 :RELNO_0 :RELNC_1 :CAN_9 :TRSH_2 :CAN_10 :TRSH_1 :CAN_11 :TRSH_1 :CAN_12 "
+            ":TRSH_24 :CAN_7 :TRSH_1 :CAN_13 :TRSH_0"},
+        {10, ":CAN_8 :TRSH_0 :CAN_1 :TRSH_100 :CAN_2 :TRSH_50 :CAN_4 :TRSH_200 :CAN_5 :TRSH_450 :MEMRY_1 :RELNO_0 "
+             ":RELNC_1 :CAN_9 :TRSH_2 :CAN_10 :TRSH_1 :CAN_11 :TRSH_1 :CAN_6 :TRSH_24 :CAN_7 :TRSH_1 :CAN_13 :TRSH_0"},
+    };
+    for (const auto& [type, commands] : cases) {
+        SCOPED_TRACE(type);
+        OpenQvx(type);
+        Write();
+        EXPECT_EQ(Commands(), Lines(commands));
+        EXPECT_TRUE(boxes.boxes().isEmpty()) << boxes.texts().join(u'\n').toStdString();
+        for (const sim::Request& r : device->Log()) EXPECT_EQ(r.payload, QString()) << r.command.toStdString();
+        ExpectFlags({"cmdReadPara=ev", "cmdWritePara=ev"});
+        CloseWindow();
+    }
+}
+
+TEST_F(QvxParameterTest, RangeChecksShowTheirMessageAndSendNothingForThatParameter) {
+    struct Case {
+        int type;
+        const char* control;
+        const char* text;
+        const char* message;
+        const char* notSent;  // the selection that must not go out
+    };
+    const Case cases[] = {
+        {1, "txtZWarnung", "501", "Ungültiger Ansprechwert. Zan = 2...500k.", ":CAN 12"},
+        {1, "txtZAlarm", "0", "Ungültiger Ansprechwert. Zan = 1...495k.", ":CAN 3"},
+        {3, "txtRWarnung", "600", "Ungültiger Ansprechwert => Ran", ":CAN 1"},
+        {3, "txtRAlarm", "491", "Ungültiger Ansprechwert => Ran", ":CAN 2"},
+        {7, "txtRWarnung", "10", "Ungültiger Ansprechwert => Ran", ":CAN 1"},
+        {7, "txtUeberSpg", "1200", "Ungültiger Ansprechwert. Ueberspg =  31... 1100.", ":CAN 5"},
+        {8, "txtUnterSpg", "144", "Ungültiger Ansprechwert. Unterspg =  8... 143.", ":CAN 4"},
+        {3, "txtTein", "10.5", "Ungültiger Ansprechwert. Tein = 0...10s.", ":CAN 9"},
+        {3, "txtTein", "-1", "Ungültiger Ansprechwert. Tein = 0...10s.", ":CAN 9"},
+        {3, "txtTan", "100", "Ungültiger Ansprechwert. Tan1+2 = 0...99s.", ":CAN 10"},
+        {9, "txtTan1", "99.6", "Ungültiger Ansprechwert. Tan1 = 0...99s.", ":CAN 10"},
+        {3, "txtTab", "abc", "Ungültiger Ansprechwert. Tab = 0...99s.", ":CAN 11"},
+        // The battery and crossfault limits get the fixed ranges of the Modbus write.
+        {9, "txtBattH", "3", "Ungültiger Ansprechwert. UBatH = 4...500 V.", ":CAN 3"},
+        {9, "txtBattL", "496", "Ungültiger Ansprechwert. UBatL = 3...495 V.", ":CAN 4"},
+        {9, "txtCrossH", "501", "Ungültiger Ansprechwert. UCrossH = 4...500 V.", ":CAN 5"},
+        {9, "txtCrossL", "x", "Ungültiger Ansprechwert. UCrossL = 3...495 V.", ":CAN 6"},
+        {3, "txtAdresse", "2", "Eingegebene Adresse ausserhalb des gültigen Bereiches (0, 3...90)", ":CAN 14"},
+        {3, "txtAdresse", "91", "Eingegebene Adresse ausserhalb des gültigen Bereiches (0, 3...90)", ":CAN 14"},
+        {3, "txtAdresse", "7.4", "Eingegebene Adresse ausserhalb des gültigen Bereiches (0, 3...90)", ":CAN 14"},
+        {3, "txtAdresse", "", "Eingegebene Adresse ausserhalb des gültigen Bereiches (0, 3...90)", ":CAN 14"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.control) + " = " + c.text);
+        OpenQvx(c.type);
+        Box(c.control)->setText(QString::fromLatin1(c.text));
+        Write();
+        EXPECT_EQ(boxes.boxes(), (QList<RecordedBox>{Error(c.message)}));
+        EXPECT_EQ(Commands().find(c.notSent + std::string("\n")), std::string::npos) << Commands();
+        // The rest goes out.
+        EXPECT_NE(Commands().find(":CAN 13\n:TRSH 0"), std::string::npos);
+        CloseWindow();
+    }
+}
+
+TEST_F(QvxParameterTest, OnlyTheCheckedWholeNumberGoesOut) {
+    const std::pair<const char*, int> cases[] = {
+        {"12abc", 12}, {"7.4", 7}, {"9.5", 10}, {"5&x", 5}, {" 3 ", 3}, {"1e1", 10},
+    };
+    OpenQvx(3);
+    for (const auto& [text, value] : cases) {
+        SCOPED_TRACE(text);
+        form->txtTab->setText(QString::fromLatin1(text));
+        Write();
+        EXPECT_NE(Commands().find(":CAN 11\n:TRSH " + std::to_string(value) + "\n"), std::string::npos) << Commands();
+        EXPECT_TRUE(boxes.boxes().isEmpty());
+        EXPECT_EQ(device->Parameter(3020), value);
+    }
+}
+
+TEST_F(QvxParameterTest, ImpedanceSwitchAndTheRLimitsThatHangOnIt) {
+    OpenQvx(1);
+    // Ticked with no frequency chosen: 50 Hz goes out and is selected.
+    form->GroupOf(form->opt50Hz_1uF)->Clear();
+    Write();
+    EXPECT_EQ(Commands(5), Lines(":CAN_8 :TRSH_1 :CAN_8 :TRSH_500 :CAN_12"));
+    ExpectValues({"opt50Hz_1uF=on"});
+
+    // A valid R prewarning that the Z mode does not allow: the message, and the alarm stays
+    // on the device as it was.
+    form->txtRWarnung->setText(QStringLiteral("600"));
+    Write();
+    EXPECT_EQ(boxes.boxes(), (QList<RecordedBox>{Error("Ungültiger Ansprechwert => Ran")}));
+    EXPECT_EQ(Commands().find(":CAN 1\n"), std::string::npos);
+    ExpectValues({"txtRWarnung=600", "chkRWarnung=2"});
+    EXPECT_EQ(device->Parameter(3005), 100);
+
+    // "off" and 0 switch it off.
+    for (const char* off : {"off", "0"}) {
+        form->txtRWarnung->setText(QString::fromLatin1(off));
+        Write();
+        EXPECT_NE(Commands().find(":CAN 1\n:TRSH 0\n"), std::string::npos);
+        ExpectValues({"txtRWarnung=off", "chkRWarnung=0"});
+        EXPECT_TRUE(boxes.boxes().isEmpty());
+    }
+    form->txtRAlarm->setText(QStringLiteral("495"));
+    Write();
+    EXPECT_NE(Commands().find(":CAN 2\n:TRSH 495\n"), std::string::npos);
+
+    // Unticked: off goes out, the flags hide, no Z limit follows, and the wider range holds.
+    form->chkZe->click();
+    form->txtRWarnung->setText(QStringLiteral("600"));
+    Write();
+    EXPECT_EQ(Commands().substr(0, Commands().find(":CAN 4")),
+              Lines(":CAN_8 :TRSH_0 :CAN_1 :TRSH_600 :CAN_2 :TRSH_495 "));
+    ExpectFlags({"chkRWarnung=eh", "chkRAlarm=eh"});
+    EXPECT_TRUE(boxes.boxes().isEmpty());
+    EXPECT_EQ(device->Parameter(3022), 0);
+}
+
+TEST_F(QvxParameterTest, ImpedanceSwitchedOnAgainFetchesTheLimitsThatWereOff) {
+    ConnectQvx(2);
+    device->SetParameter(3022, 0);
+    Open();
+    ExpectValues({"txtZWarnung=off", "txtZAlarm=off"});
+    form->chkZe->click();
+    Write();
+    EXPECT_EQ(Commands().substr(0, Commands().find(":CAN 1\n")),
+              Lines(":CAN_8 :TRSH_1 :CAN_8 :TRSH_500 :TRSH?_12 :TRSH?_3 :CAN_12 :TRSH_80 :CAN_3 :TRSH_40 "));
+    ExpectValues({"txtZWarnung=80", "txtZAlarm=40"});
+    EXPECT_EQ(device->Parameter(3022), 1);
+}
+
+TEST_F(QvxParameterTest, VoltageLimitsFollowTheirFlagsAndOff) {
+    struct Case {
+        const char* control;
+        const char* text;
+        const char* sent;     // "" for nothing at its index
+        const char* after;    // text afterwards
+        const char* flag;     // flag afterwards
+        bool message;
+    };
+    const Case cases[] = {
+        {"txtUnterSpg", "5", "", "off", "chkUnterspg=2", true},
+        {"txtUnterSpg", "0", ":CAN 4\n:TRSH 0\n", "off", "chkUnterspg=0", false},
+        {"txtUnterSpg", "off", ":CAN 4\n:TRSH 0\n", "off", "chkUnterspg=0", false},
+        {"txtUnterSpg", "-3", ":CAN 4\n:TRSH 0\n", "off", "chkUnterspg=0", false},
+        {"txtUnterSpg", "250", ":CAN 4\n:TRSH 250\n", "250", "chkUnterspg=2", false},
+        {"txtUeberSpg", "1", ":CAN 5\n:TRSH 0\n", "off", "chkUeberSpg=0", false},
+        {"txtUeberSpg", "11", ":CAN 5\n:TRSH 11\n", "11", "chkUeberSpg=2", false},
+        // A text without a number is refused, never sent as 0.
+        {"txtUeberSpg", "abc", "", "abc", "chkUeberSpg=2", true},
+    };
+    OpenQvx(1);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.control) + " = " + c.text);
+        form->chkUnterspg->setCheckState(Qt::Checked);
+        form->chkUeberSpg->setCheckState(Qt::Checked);
+        Box(c.control)->setText(QString::fromLatin1(c.text));
+        Write();
+        const std::string index = c.control == std::string("txtUnterSpg") ? ":CAN 4\n" : ":CAN 5\n";
+        if (*c.sent) {
+            EXPECT_NE(Commands().find(c.sent), std::string::npos) << Commands();
+        } else {
+            EXPECT_EQ(Commands().find(index), std::string::npos) << Commands();
+        }
+        ExpectValues({QString::fromLatin1(c.control) + u'=' + QString::fromLatin1(c.after), QString::fromLatin1(c.flag)});
+        EXPECT_EQ(boxes.boxes().size(), c.message ? 1 : 0);
+        Box(c.control)->setText(QStringLiteral("300"));
+    }
+    EXPECT_EQ(boxes.boxes(), (QList<RecordedBox>{Error("Ungültiger Ansprechwert. Ueberspg =  11... 500.")}));
+}
+
+TEST_F(QvxParameterTest, ChoicesWithNothingSelected) {
+    OpenQvx(8);
+    form->GroupOf(form->opt50Hz_1uF)->Clear();
+    form->GroupOf(form->optR1no)->Clear();
+    form->GroupOf(form->optSelfTestOff)->Clear();
+    Write();
+    EXPECT_EQ(boxes.boxes(),
+              (QList<RecordedBox>{WriteError(QStringLiteral("Der Parameter Netzableitkapazität ist nicht vorhanden."))}));
+    EXPECT_EQ(Commands(), Lines(":CAN_1 :TRSH_50 :CAN_2 :TRSH_20 :CAN_4 :TRSH_100 :CAN_5 :TRSH_130 :MEMRY_1 "
+                                ":RELNC_1 :CAN_9 :TRSH_2 :CAN_10 :TRSH_1 :CAN_11 :TRSH_1 :CAN_13 :TRSH_0"));
+    CloseWindow();
+
+    // With no pulse period or mode the selection goes out alone.
+    for (int type : {9, 10}) {
+        OpenQvx(type);
+        form->GroupOf(type == 9 ? form->optAuto_08s : form->optGENmode)->Clear();
+        Write();
+        EXPECT_NE(Commands().find(":CAN 8\n:CAN 1\n"), std::string::npos) << Commands();
+        EXPECT_TRUE(boxes.boxes().isEmpty());
+        CloseWindow();
+    }
+}
+
+TEST_F(QvxParameterTest, ASelectionWithoutAnswerSendsNoValue) {
+    OpenQvx(3);
+    device->AddFault(QStringLiteral("noreply,cmd=:CAN 9"));
+    Write();
+    EXPECT_NE(Commands().find(":CAN 9\n:CAN 10\n"), std::string::npos) << Commands();
+    EXPECT_EQ(boxes.boxes(), (QList<RecordedBox>{WriteError(SilentWrite)}));
+}
+
+// ---- address and protocol ---------------------------------------------------------------------
+
+TEST_F(QvxParameterTest, AddressChangeGoesToTheOldAddressThenUsesTheNewOne) {
+    OpenQvx(3);
+    fx->main.addressPanel = QStringLiteral("QVX-Geräteadresse = 5");
+    form->txtAdresse->setText(QStringLiteral("33"));
+    form->optBaud0->setChecked(true);
+    Write();
+    EXPECT_TRUE(boxes.boxes().isEmpty());
+    const QList<sim::Request>& log = device->Log();
+    ASSERT_GE(log.size(), 2);
+    EXPECT_EQ(log[log.size() - 2].raw.left(5), ":;005");
+    EXPECT_EQ(log.back().command, QStringLiteral(":TRSH 33"));
+    EXPECT_EQ(device->Address(), 33);
+    EXPECT_EQ(state().QvxAddressPrefix, QStringLiteral(":;033"));
+    EXPECT_EQ(state().DeviceAddress, 33);
+    EXPECT_EQ(fx->main.addressPanel, QStringLiteral("QVX-Geräteadresse = 33"));
+    EXPECT_EQ(port->openCount, 3);  // the read, the write, and again after the change
+
+    // The next run talks to the new address; the same address sends nothing.
+    Read();
+    ExpectValues({"txtAdresse=33"});
+    Write();
+    EXPECT_EQ(Commands().find(":CAN 14"), std::string::npos);
+    for (const sim::Request& r : device->Log()) EXPECT_EQ(r.raw.left(5), ":;033");
+
+    // 0 is a valid address, and an address is taken as its whole number only.
+    form->txtAdresse->setText(QStringLiteral("0"));
+    Write();
+    EXPECT_EQ(device->Address(), 0);
+    EXPECT_EQ(state().QvxAddressPrefix, QStringLiteral(":;000"));
+    form->txtAdresse->setText(QStringLiteral("12abc"));
+    Write();
+    EXPECT_EQ(device->Log().back().command, QStringLiteral(":TRSH 12"));
+    EXPECT_EQ(state().QvxAddressPrefix, QStringLiteral(":;012"));
+    EXPECT_EQ(fx->main.addressPanel, QStringLiteral("QVX-Geräteadresse = 12"));
+}
+
+TEST_F(QvxParameterTest, AnUnansweredAddressChangeKeepsTheOldAddress) {
+    OpenQvx(3);
+    fx->main.addressPanel = QStringLiteral("QVX-Geräteadresse = 5");
+    device->AddFault(QStringLiteral("noreply,cmd=:TRSH 33"));
+    form->txtAdresse->setText(QStringLiteral("33"));
+    Write();
+    EXPECT_EQ(boxes.boxes(),
+              (QList<RecordedBox>{WriteError(QStringLiteral("Der Geräte Adresse konnte nicht gesetzt werden."))}));
+    EXPECT_EQ(state().QvxAddressPrefix, QStringLiteral(":;005"));
+    EXPECT_EQ(state().DeviceAddress, 5);
+    EXPECT_EQ(fx->main.addressPanel, QStringLiteral("QVX-Geräteadresse = 5"));
+    EXPECT_EQ(device->Address(), 5);
+    EXPECT_FALSE(port->PortOpen());
+}
+
+TEST_F(QvxParameterTest, AnUnansweredSwitchKeepsQvx) {
+    OpenQvx(3);
+    fx->main.portPanel = QStringLiteral("QVX-Port = COM1, 9600,e,7,1");
+    device->AddFault(QStringLiteral("noreply,cmd=:TRSH 7"));
+    form->optBaud57600->setChecked(true);
+    Write();
+    EXPECT_EQ(boxes.boxes(),
+              (QList<RecordedBox>{WriteError(QStringLiteral(
+                  "Das Gerät hat die Umschaltung auf das ModBus-Protokoll nicht bestätigt. Es bleibt beim "
+                  "QVX-Protokoll."))}));
+    EXPECT_EQ(state().FrameFormat, QStringLiteral(",e,7,1"));
+    EXPECT_EQ(state().BaudRate, 9600);
+    EXPECT_EQ(fx->main.portPanel, QStringLiteral("QVX-Port = COM1, 9600,e,7,1"));
+    EXPECT_EQ(device->CurrentProtocol(), sim::Protocol::Qvx);
+    EXPECT_FALSE(Closed());
+}
+
+TEST_F(QvxParameterTest, TypeSixSendsNoBaudRate) {
+    OpenQvx(6);
+    form->optBaud9600->setEnabled(true);
+    form->optBaud9600->setChecked(true);
+    Write();
+    EXPECT_EQ(Commands().find(":CAN 15"), std::string::npos);
+    EXPECT_FALSE(port->PortOpen());
+    EXPECT_EQ(device->CurrentProtocol(), sim::Protocol::Qvx);
+}
+
+// The switch ends the program; the child reports what it saw just before.
+void SwitchAndReport(frmMbParameter& form, sim::Device& device, FakeMainWindow& main, AppState& state,
+                     LinkContext& link, MsgBoxRecorder& boxes) {
+    QObject::connect(&form, &QObject::destroyed, [&] {
+        const QString notice = QStringLiteral(
+            "Es wurde auf das ModBus-Protokoll mit 9600Baud (Parität = E,8,1)umgeschaltet, anschließend wird die "
+            "Parameter-Eingabe beendet. Es muss sichergestellt sein, dass die Parität am SENTROVA dementsprechend "
+            "eingestellt ist!");
+        if (boxes.boxes() == QList<RecordedBox>{{notice, vbInformation, QStringLiteral("Hinweis")}})
+            std::fprintf(stderr, "notice shown\n");
+        std::fprintf(stderr, "panel %s\n", qPrintable(main.portPanel));
+        std::fprintf(stderr, "state %d%s\n", state.BaudRate, qPrintable(state.FrameFormat));
+        std::fprintf(stderr, "unlocked %d\n", main.locked ? 0 : 1);
+        // The device now answers Modbus at that rate.
+        MbLinkOpenPort(link);
+        std::fprintf(stderr, "modbus 3016 = %s\n", MbReadRegisters(link, 3016, 1).constData());
+        MbLinkClosePort(link);
+        std::fprintf(stderr, "device line %s\n", qPrintable(device.CurrentLine().ToString()));
+    });
+    boxes.clear();
+    form.optBaud9600->setChecked(true);
+    form.cmdWritePara_Click();
+}
+
+TEST_F(QvxParameterTest, SwitchToModbusTellsAndEndsTheProgram) {
+    OpenQvx(1);
+    EXPECT_EXIT(SwitchAndReport(*form, *device, fx->main, state(), fx->link.link, boxes),
+                ::testing::ExitedWithCode(0),
+                "notice shown\npanel ModBus-Port = COM1, 9600,e,8,1\nstate 9600,e,8,1\nunlocked 1\n"
+                "modbus 3016 = 4\ndevice line 9600,e,8,1\n");
+}
+
+}  // namespace
+}  // namespace varnex::test
