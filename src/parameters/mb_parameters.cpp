@@ -8,6 +8,7 @@
 #include "link/register_access.h"
 #include "parameters/frm_mb_parameter.h"
 #include "parameters/parameter_catalogue.h"
+#include "parameters/type_setup.h"
 #include "platform/msgbox.h"
 
 namespace varnex {
@@ -16,7 +17,7 @@ namespace {
 
 const QString ErrorTitle = QStringLiteral("Fehler");
 const QString WriteErrorTitle = QStringLiteral("Write Error");
-const QString Dashes = QStringLiteral("---");
+const QString& Dashes = NoParameterText;
 
 constexpr qint16 AddressRegister = 3015;
 constexpr qint16 BaudRegister = 3016;
@@ -94,16 +95,6 @@ RegisterRead ReadInto(frmMbParameter& w, ParamId id) {
     return r;
 }
 
-// What the set-up does to a control for one column of types.
-enum Setup : unsigned {
-    Keep = 0,     // set by a read step
-    Enable = 1,
-    Disable = 2,
-    Show = 4,
-    Hide = 8,
-    Dash = 16,    // a text box gets "---"
-};
-
 // Columns: codes 1 and 2, code 8, code 9, code 10, codes 3 to 7 and any other.
 int SetupColumn(int code) {
     switch (code) {
@@ -116,13 +107,8 @@ int SetupColumn(int code) {
     }
 }
 
-struct SetupRow {
-    std::vector<const char*> controls;
-    unsigned columns[5];
-};
-
-const std::vector<SetupRow>& SetupTable() {
-    static const std::vector<SetupRow> table = {
+const std::vector<SetupRow<5>>& SetupTable() {
+    static const std::vector<SetupRow<5>> table = {
         {{"opt20uF", "opt30uF", "opt40uF", "opt50uF"}, {Hide, Show, Hide, Hide, Hide}},
         {{"Frame12", "opt50Hz_1uF", "opt60Hz_10uF"}, {Keep, Enable, Disable, Disable, Disable}},
         {{"Frame11", "chkZe"}, {Keep, Disable, Disable, Disable, Disable}},
@@ -147,24 +133,8 @@ const std::vector<SetupRow>& SetupTable() {
 
 void SetUpForType(frmMbParameter& w, int code) {
     const int column = SetupColumn(code);
-    const bool impedance = column == 0;
-    const bool capacitance = column == 1;
-    w.Frame12->setTitle(impedance ? QStringLiteral("Netzfrequenz für Z-Messung")
-                                  : QStringLiteral("Netzableitkapazität"));
-    w.opt50Hz_1uF->setText(capacitance ? QStringLiteral("1 µF") : QStringLiteral("50 Hz"));
-    w.opt60Hz_10uF->setText(capacitance ? QStringLiteral("10 µF") : QStringLiteral("60 Hz"));
-    for (const SetupRow& row : SetupTable()) {
-        const unsigned what = row.columns[column];
-        for (const char* name : row.controls) {
-            QWidget* control = w.Control(QString::fromLatin1(name));
-            if (what & Enable) control->setEnabled(true);
-            if (what & Disable) control->setEnabled(false);
-            if (what & Show) control->setVisible(true);
-            if (what & Hide) control->setVisible(false);
-            if (what & Dash)
-                if (auto* box = qobject_cast<QLineEdit*>(control)) box->setText(Dashes);
-        }
-    }
+    SetFrame12Captions(w, column == 0, column == 1);
+    ApplySetupColumn(w, SetupTable(), column);
 }
 
 // The impedance switch as read: 0 switches it off, 1 on, with the frames that follow it.

@@ -11,6 +11,7 @@
 #include "parameters/parameter_catalogue.h"
 #include "parameters/qvx_parameter_index.h"
 #include "parameters/qvx_tags.h"
+#include "parameters/type_setup.h"
 #include "platform/msgbox.h"
 
 namespace varnex {
@@ -20,7 +21,6 @@ namespace {
 const QString ErrorTitle = QStringLiteral("Fehler");
 const QString WriteErrorTitle = QStringLiteral("Write Error");
 const QString Off = QStringLiteral("off");
-const QString Dashes = QStringLiteral("---");
 const QString Timeout = QString::fromLatin1(QvxTimeoutError);
 
 // The wait after the impedance switch, before its limits are read back.
@@ -157,16 +157,6 @@ void ReadInto(QvxRun& run, const char* control) {
         ShowNotRead(run, *p);
 }
 
-// What the set-up does to a control for one column of types.
-enum Setup : unsigned {
-    Keep = 0,
-    Enable = 1,
-    Disable = 2,
-    Show = 4,
-    Hide = 8,
-    Dash = 16,  // a text box gets "---"
-};
-
 // Columns: codes 1 and 2, code 8, code 9, code 10, code 6, codes 3 to 5, 7 and any other.
 int SetupColumn(int code) {
     switch (code) {
@@ -180,28 +170,23 @@ int SetupColumn(int code) {
     }
 }
 
-struct SetupRow {
-    std::vector<const char*> controls;
-    unsigned columns[6];
-};
-
-const std::vector<SetupRow>& SetupTable() {
-    constexpr unsigned Off5 = Disable | Dash;
-    static const std::vector<SetupRow> table = {
+const std::vector<SetupRow<6>>& SetupTable() {
+    constexpr unsigned Absent = Disable | Dash;  // the type has no such parameter
+    static const std::vector<SetupRow<6>> table = {
         {{"opt20uF", "opt30uF", "opt40uF", "opt50uF"}, {Hide, Show, Hide, Hide, Hide, Hide}},
         {{"Frame12", "opt50Hz_1uF", "opt60Hz_10uF"}, {Keep, Enable, Disable, Disable, Disable, Disable}},
         {{"chkZe"}, {Enable, Disable, Disable, Disable, Disable, Disable}},
         {{"Frame11"}, {Keep, Disable, Disable, Disable, Disable, Disable}},
         {{"Frame4"}, {Enable, Keep, Disable, Disable, Disable, Disable}},
-        {{"txtZWarnung", "txtZAlarm", "lblZWarnung", "lblZAlarm"}, {Keep, Off5, Off5, Off5, Off5, Off5}},
+        {{"txtZWarnung", "txtZAlarm", "lblZWarnung", "lblZAlarm"}, {Keep, Absent, Absent, Absent, Absent, Absent}},
         {{"chkRWarnung", "chkRAlarm"}, {Keep, Hide, Hide, Hide, Hide, Hide}},
         {{"Frame13", "chkAnkop"}, {Enable, Disable, Enable, Enable, Enable, Enable}},
-        {{"Frame19", "lblBattH", "lblBattL", "txtBattH", "txtBattL"}, {Off5, Off5, Enable, Disable, Off5, Off5}},
-        {{"Frame20", "lblCrossH", "lblCrossL", "txtCrossH", "txtCrossL"}, {Off5, Off5, Enable, Disable, Off5, Off5}},
+        {{"Frame19", "lblBattH", "lblBattL", "txtBattH", "txtBattL"}, {Absent, Absent, Enable, Disable, Absent, Absent}},
+        {{"Frame20", "lblCrossH", "lblCrossL", "txtCrossH", "txtCrossL"}, {Absent, Absent, Enable, Disable, Absent, Absent}},
         {{"Frame21", "optAuto_08s", "optAuto_2s", "opt_08s", "opt_2s", "opt_8s"},
          {Disable, Disable, Enable, Disable, Disable, Disable}},
         {{"Frame5", "chkUnterspg", "chkUeberSpg", "txtUnterSpg", "txtUeberSpg"},
-         {Enable, Enable, Off5, Enable, Enable, Enable}},
+         {Enable, Enable, Absent, Enable, Enable, Enable}},
         {{"Frame6", "chkMemory"}, {Enable, Keep, Keep, Keep, Keep, Keep}},
         {{"Frame22", "optGENmode", "optDCmode"}, {Disable, Disable, Disable, Enable, Disable, Disable}},
         {{"txtTan"}, {Show, Show, Hide, Show, Show, Show}},
@@ -217,21 +202,8 @@ const std::vector<SetupRow>& SetupTable() {
 
 void SetUpForType(frmMbParameter& w, int code) {
     const int column = SetupColumn(code);
-    w.Frame12->setTitle(column == 0 ? QStringLiteral("Netzfrequenz für Z-Messung") : QStringLiteral("Netzableitkapazität"));
-    w.opt50Hz_1uF->setText(column == 1 ? QStringLiteral("1 µF") : QStringLiteral("50 Hz"));
-    w.opt60Hz_10uF->setText(column == 1 ? QStringLiteral("10 µF") : QStringLiteral("60 Hz"));
-    for (const SetupRow& row : SetupTable()) {
-        const unsigned what = row.columns[column];
-        for (const char* name : row.controls) {
-            QWidget* control = w.Control(QString::fromLatin1(name));
-            if (what & Enable) control->setEnabled(true);
-            if (what & Disable) control->setEnabled(false);
-            if (what & Show) control->setVisible(true);
-            if (what & Hide) control->setVisible(false);
-            if (what & Dash)
-                if (auto* box = qobject_cast<QLineEdit*>(control)) box->setText(Dashes);
-        }
-    }
+    SetFrame12Captions(w, column == 0, column == 1);
+    ApplySetupColumn(w, SetupTable(), column);
 }
 
 // A Z limit while the measurement is on; "off" otherwise.

@@ -5,19 +5,16 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
-#include <QDir>
-#include <QFile>
 #include <QRadioButton>
-#include <QStandardPaths>
 #include <memory>
 
 #include "app/frm_geraeteadresse.h"
 #include "app/frm_mod_bus.h"
 #include "app/mod_bus_link.h"
 #include "parameters/frm_mb_parameter.h"
-#include "platform/serial_port.h"
 #include "sim/sim_process.h"
 #include "support/msgbox_recorder.h"
+#include "support/real_port_app.h"
 
 namespace varnex {
 namespace {
@@ -31,19 +28,11 @@ bool Logged(const QStringList& log, const QString& command) {
 TEST(QvxParametersPty, ReadEditWriteAndMoveTheDevice) {
     sim::SimProcess sim;
     ASSERT_TRUE(sim.Start({"--type", "1", "--address", "5", "--protocol", "qvx"})) << sim.Error().toStdString();
-    const QString folder = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
-    QDir().mkpath(folder);
-    QFile config(QDir(folder).filePath(QStringLiteral("Varnex_Monitor.ini")));
-    ASSERT_TRUE(config.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    config.write("[PORTS]\r\nCOM1=" + sim.PtyPath().toLocal8Bit() + "\r\n");
-    config.close();
-
+    test::MapComPortsToPty(sim.PtyPath());
     test::MsgBoxRecorder boxes;
-    AppState state;
-    std::unique_ptr<SerialPort> port =
-        MakeQtSerialPort([&state](int n) { return PortDeviceName(n, state.IniFilePath); });
-    auto window = std::make_unique<frmModBus>(state, *port);
-    window->show();
+    test::RealPortApp app;
+    AppState& state = app.state;
+    std::unique_ptr<frmModBus>& window = app.window;
 
     // QVX on COM1, then the device at address 5.
     window->mnuSchnittstelle->trigger();
@@ -95,7 +84,7 @@ TEST(QvxParametersPty, ReadEditWriteAndMoveTheDevice) {
     EXPECT_EQ(form->txtTein->text(), QStringLiteral("7"));
     EXPECT_EQ(form->txtAdresse->text(), QStringLiteral("33"));
     EXPECT_TRUE(form->optSelfTest1h->isChecked());
-    EXPECT_FALSE(port->PortOpen());
+    EXPECT_FALSE(app.port->PortOpen());
     window.reset();
 }
 
