@@ -7,6 +7,8 @@
 #include <QPointer>
 #include <QVBoxLayout>
 
+#include "link/modbus_link.h"
+#include "link/qvx_link.h"
 #include "parameters/mb_parameters.h"
 #include "parameters/qvx_parameters.h"
 #include "parameters/window_control_state.h"
@@ -62,7 +64,10 @@ QCheckBox* frmMbParameter::MakeCheck(const char* name, const char* caption, QWid
 QLineEdit* frmMbParameter::MakeText(const char* name, QWidget* parent) {
     auto* box = Named(new QLineEdit(parent), Utf8(name));
     // Wide enough for the longest text a failed read leaves in it.
-    box->setMinimumWidth(box->fontMetrics().horizontalAdvance(QStringLiteral("CRC_TIMEOUT")) + 16);
+    const QFontMetrics metrics = box->fontMetrics();
+    box->setMinimumWidth(qMax(metrics.horizontalAdvance(QString::fromLatin1(MbResultCrcTimeout)),
+                              metrics.horizontalAdvance(QString::fromLatin1(QvxTimeoutError))) +
+                         16);
     return box;
 }
 

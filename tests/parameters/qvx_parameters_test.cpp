@@ -266,6 +266,8 @@ TEST_F(QvxParameterTest, SilentDeviceLeavesNothingAWriteWouldSend) {
                   "optBaud0=off", "optSelfTestOff=off", "optSelfTest24h=off"});
     EXPECT_EQ(form->chkMemory->checkState(), Qt::PartiallyChecked);
     ExpectFlags({"chkZe=dv"});
+    // The marker fits its box.
+    EXPECT_GE(form->txtTein->minimumWidth(), form->txtTein->fontMetrics().horizontalAdvance(QStringLiteral("#TIMEOUT_ERROR#")));
 
     device->ClearFaults();
     Write();
