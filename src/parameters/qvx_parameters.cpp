@@ -440,6 +440,11 @@ void WriteVoltage(QvxRun& run, const char* control, QCheckBox* flag, double onAb
     }
 }
 
+// A coded setting whose group may be left with no option: then the selection goes out alone.
+void WriteChoiceOrSelection(QvxRun& run, const char* control) {
+    if (!WriteOptions(run, control)) run.Send(QStringLiteral(":CAN %1").arg(run.Row(control)->index));
+}
+
 // The settings only some types have.
 void WriteTypeSettings(QvxRun& run) {
     switch (run.type) {
@@ -451,13 +456,9 @@ void WriteTypeSettings(QvxRun& run) {
         return;
     case 9:
         for (const char* control : {"txtBattH", "txtBattL", "txtCrossH", "txtCrossL"}) WriteLimit(run, control);
-        [[fallthrough]];
-    case 10: {
-        // With no option selected the selection alone goes out.
-        const char* group = run.type == 9 ? "optAuto_08s" : "optGENmode";
-        if (!WriteOptions(run, group)) run.Send(QStringLiteral(":CAN %1").arg(run.Row(group)->index));
+        WriteChoiceOrSelection(run, "optAuto_08s");
         return;
-    }
+    case 10: WriteChoiceOrSelection(run, "optGENmode"); return;
     default: return;
     }
 }
