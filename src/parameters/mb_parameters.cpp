@@ -96,16 +96,7 @@ RegisterRead ReadInto(frmMbParameter& w, ParamId id) {
 }
 
 // Columns: codes 1 and 2, code 8, code 9, code 10, codes 3 to 7 and any other.
-int SetupColumn(int code) {
-    switch (code) {
-    case 1:
-    case 2: return 0;
-    case 8: return 1;
-    case 9: return 2;
-    case 10: return 3;
-    default: return 4;
-    }
-}
+int SetupColumn(int code) { return TypeColumn(code, {{1, 2}, {8}, {9}, {10}}); }
 
 const std::vector<SetupRow<5>>& SetupTable() {
     static const std::vector<SetupRow<5>> table = {

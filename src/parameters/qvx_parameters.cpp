@@ -158,17 +158,7 @@ void ReadInto(QvxRun& run, const char* control) {
 }
 
 // Columns: codes 1 and 2, code 8, code 9, code 10, code 6, codes 3 to 5, 7 and any other.
-int SetupColumn(int code) {
-    switch (code) {
-    case 1:
-    case 2: return 0;
-    case 8: return 1;
-    case 9: return 2;
-    case 10: return 3;
-    case 6: return 4;
-    default: return 5;
-    }
-}
+int SetupColumn(int code) { return TypeColumn(code, {{1, 2}, {8}, {9}, {10}, {6}}); }
 
 const std::vector<SetupRow<6>>& SetupTable() {
     constexpr unsigned Absent = Disable | Dash;  // the type has no such parameter

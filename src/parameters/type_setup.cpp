@@ -4,6 +4,16 @@
 
 namespace varnex {
 
+int TypeColumn(int code, std::initializer_list<std::initializer_list<int>> groups) {
+    int column = 0;
+    for (const std::initializer_list<int>& group : groups) {
+        for (int member : group)
+            if (member == code) return column;
+        ++column;
+    }
+    return column;
+}
+
 void ApplySetup(frmMbParameter& window, const std::vector<const char*>& controls, unsigned what) {
     for (const char* name : controls) {
         QWidget* control = window.Control(QString::fromLatin1(name));

@@ -5,6 +5,7 @@
 // table of rows, one column per group of types; this applies a column.
 
 #include <QString>
+#include <initializer_list>
 #include <vector>
 
 namespace varnex {
@@ -29,6 +30,10 @@ struct SetupRow {
     std::vector<const char*> controls;
     unsigned columns[Columns];
 };
+
+// The column of a device type: the position of the first group that holds the code, or one
+// past the last group for every other code.
+int TypeColumn(int code, std::initializer_list<std::initializer_list<int>> groups);
 
 // Applies `what` to each named control of the window.
 void ApplySetup(frmMbParameter& window, const std::vector<const char*>& controls, unsigned what);

@@ -49,21 +49,7 @@ TEST(BatteryMonitorPty, FromAFreshStartToTheStringStatusAndBack) {
     frmModBus* window = app->window.get();
     SerialPort* port = app->port.get();
 
-    window->mnuSchnittstelle->trigger();
-    auto* dialog = window->findChild<ModBusLink*>(QStringLiteral("ModBusLink"));
-    ASSERT_NE(dialog, nullptr);
-    dialog->optCom[0]->click();
-    dialog->findChild<QRadioButton*>(QStringLiteral("optBaud_5"))->click();
-    dialog->opt8e1->click();
-    dialog->btnOk->click();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-
-    window->mnuGeräteadresse->trigger();
-    auto* address = window->findChild<frmGeräteadresse*>(QStringLiteral("frmGeräteadresse"));
-    ASSERT_NE(address, nullptr);
-    address->cmbGeraeteAdresse->setEditText(QStringLiteral("7"));
-    address->btnÜbernehmen->click();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    app->ConnectThroughDialogs("optBaud_5", "opt8e1", QStringLiteral("7"));
     ASSERT_EQ(state.DeviceTypeCode, 9);
     boxes.clear();
 

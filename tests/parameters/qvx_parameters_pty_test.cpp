@@ -4,13 +4,9 @@
 
 #include <gtest/gtest.h>
 
-#include <QCoreApplication>
-#include <QRadioButton>
 #include <memory>
 
-#include "app/frm_geraeteadresse.h"
 #include "app/frm_mod_bus.h"
-#include "app/mod_bus_link.h"
 #include "parameters/frm_mb_parameter.h"
 #include "sim/sim_process.h"
 #include "support/msgbox_recorder.h"
@@ -35,21 +31,8 @@ TEST(QvxParametersPty, ReadEditWriteAndMoveTheDevice) {
     std::unique_ptr<frmModBus>& window = app.window;
 
     // QVX on COM1, then the device at address 5.
-    window->mnuSchnittstelle->trigger();
-    auto* dialog = window->findChild<ModBusLink*>(QStringLiteral("ModBusLink"));
-    ASSERT_NE(dialog, nullptr);
-    dialog->optCom[0]->click();
-    dialog->findChild<QRadioButton*>(QStringLiteral("optBaud_8"))->click();
-    dialog->findChild<QRadioButton*>(QStringLiteral("opt8n1"))->click();
-    dialog->btnOk->click();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    app.ConnectThroughDialogs("optBaud_8", "opt8n1", QStringLiteral("5"));
     ASSERT_EQ(state.FrameFormat, QStringLiteral(",e,7,1"));
-    window->mnuGeräteadresse->trigger();
-    auto* address = window->findChild<frmGeräteadresse*>(QStringLiteral("frmGeräteadresse"));
-    ASSERT_NE(address, nullptr);
-    address->cmbGeraeteAdresse->setEditText(QStringLiteral("5"));
-    address->btnÜbernehmen->click();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     ASSERT_EQ(state.DeviceTypeCode, 1);
     boxes.clear();
 

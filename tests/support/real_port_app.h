@@ -6,12 +6,16 @@
 #include <gtest/gtest.h>
 
 #include <QByteArray>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QRadioButton>
 #include <QStandardPaths>
 #include <memory>
 
+#include "app/frm_geraeteadresse.h"
 #include "app/frm_mod_bus.h"
+#include "app/mod_bus_link.h"
 #include "common/app_state.h"
 #include "platform/serial_port.h"
 
@@ -40,6 +44,25 @@ struct RealPortApp {
         : port(MakeQtSerialPort([this](int n) { return PortDeviceName(n, state.IniFilePath); })),
           window(std::make_unique<frmModBus>(state, *port)) {
         window->show();
+    }
+
+    // As a user connects: COM1 with the baud and frame options of the interface dialog (their
+    // object names), then the device at `address` through the address dialog.
+    void ConnectThroughDialogs(const char* baudOption, const char* frameOption, const QString& address) {
+        window->mnuSchnittstelle->trigger();
+        auto* dialog = window->findChild<ModBusLink*>(QStringLiteral("ModBusLink"));
+        ASSERT_NE(dialog, nullptr);
+        dialog->optCom[0]->click();
+        dialog->findChild<QRadioButton*>(QString::fromLatin1(baudOption))->click();
+        dialog->findChild<QRadioButton*>(QString::fromLatin1(frameOption))->click();
+        dialog->btnOk->click();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        window->mnuGeräteadresse->trigger();
+        auto* dialogAddress = window->findChild<frmGeräteadresse*>(QStringLiteral("frmGeräteadresse"));
+        ASSERT_NE(dialogAddress, nullptr);
+        dialogAddress->cmbGeraeteAdresse->setEditText(address);
+        dialogAddress->btnÜbernehmen->click();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 
     AppState state;
