@@ -8,7 +8,6 @@
 
 #include <QMdiArea>
 #include <QRegularExpression>
-#include <cstdlib>
 #include <memory>
 
 #include "fuzz_link.h"
@@ -19,10 +18,6 @@
 #include "support/fake_main_window.h"
 
 namespace {
-
-void Check(bool condition) {
-    if (!condition) std::abort();
-}
 
 // A reply frame as the device sends it: header, payload, "&", check characters, CR LF.
 QByteArray Frame(const QByteArray& payload) {
@@ -36,6 +31,8 @@ QString Command(const QByteArray& frame) {
 }
 
 }  // namespace
+
+using varnex::fuzz::Check;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static varnex::fuzz::FuzzLink link;

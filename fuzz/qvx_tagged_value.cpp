@@ -1,17 +1,9 @@
 // The value cut out of a QVX parameter reply: any reply text, whatever the device sends.
 
-#include <cstdlib>
-
 #include "fuzz_support.h"
 #include "parameters/qvx_tags.h"
 
-namespace {
-
-void Check(bool condition) {
-    if (!condition) std::abort();
-}
-
-}  // namespace
+using varnex::fuzz::Check;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const QString reply = varnex::fuzz::Latin1Text(data, size);
