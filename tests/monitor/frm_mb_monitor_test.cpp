@@ -619,5 +619,27 @@ TEST_F(MonitorWindowTest, ClosingAQvxRunEndsItAfterTheCurrentExchange) {
     EXPECT_TRUE(form.isNull());
 }
 
+TEST_F(MonitorWindowTest, ClosingDuringAQvxCommandWaitsForItsReply) {
+    UseQvx(1);
+    device->AddFault(QStringLiteral("slow,ms=100,cmd=:ALMCL"));
+    Open();
+    bool closeClicked = false;
+    bool openWhileTheBoxShows = false;
+    QTimer::singleShot(0, form, [&] {
+        closeClicked = true;
+        form->subWindow()->close();
+    });
+    boxes.onShow = [&](const RecordedBox&) { openWhileTheBoxShows = fx->main.locked && !form.isNull(); };
+    form->cmdCLR->click();
+    EXPECT_TRUE(closeClicked);
+    EXPECT_TRUE(openWhileTheBoxShows);
+    EXPECT_EQ(boxes.boxes(), QList<RecordedBox>{Notice("Der Fehlerspeicher(Alarme) wurde zurückgesetzt")});
+    EXPECT_EQ(device->Commands().alarmClears, 1);
+    EXPECT_FALSE(port->PortOpen());
+    EXPECT_FALSE(fx->main.locked);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(form.isNull());
+}
+
 }  // namespace
 }  // namespace varnex
