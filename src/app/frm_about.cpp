@@ -42,6 +42,7 @@ frmAbout::frmAbout(AppContext& ctx) : ChildForm(ctx) {
     cmdOK = new QPushButton(QStringLiteral("OK"), this);
     cmdOK->setObjectName(QStringLiteral("cmdOK"));
     connect(cmdOK, &QPushButton::clicked, this, [this] { cmdOK_Click(); });
+    cmdOK->setDefault(true);
 
     auto* line = new QFrame(this);
     line->setFrameShape(QFrame::HLine);

@@ -3,6 +3,7 @@
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QPointer>
+#include <QRegularExpression>
 #include <QVBoxLayout>
 
 #include "common/conversions.h"
@@ -34,6 +35,22 @@ bool IsAcceptedDeviceAddress(double number) {
                              *address <= frmGeräteadresse::LastListAddress);
 }
 
+bool IsAcceptedDeviceAddressText(const QString& text, bool qvx) {
+    // A plain decimal number, blanks around it allowed: an empty field or letters would be
+    // read as address 0 (or go on the bus as they are, under QVX).
+    static const QRegularExpression number(QStringLiteral("^ *([0-9]+(\\.[0-9]*)?|\\.[0-9]+) *$"));
+    if (!number.match(text).hasMatch()) return false;
+    if (qvx) {
+        // The QVX address is sent as typed, one to three characters after leading blanks; the
+        // link would end the program on any other length.
+        qsizetype first = 0;
+        while (first < text.size() && text[first] == u' ') ++first;
+        const qsizetype length = text.size() - first;
+        if (length < 1 || length > 3) return false;
+    }
+    return IsAcceptedDeviceAddress(TextToNumber(text));
+}
+
 frmGeräteadresse::frmGeräteadresse(AppContext& ctx) : ChildForm(ctx) {
     setWindowTitle(QStringLiteral("ModBusRTU / QVX - Geräteadresse"));
 
@@ -53,6 +70,7 @@ frmGeräteadresse::frmGeräteadresse(AppContext& ctx) : ChildForm(ctx) {
     btnÜbernehmen = new QPushButton(QStringLiteral("Übernehmen"), this);
     btnÜbernehmen->setObjectName(QStringLiteral("btnÜbernehmen"));
     connect(btnÜbernehmen, &QPushButton::clicked, this, [this] { btnÜbernehmen_Click(); });
+    btnÜbernehmen->setDefault(true);
 
     auto* row = new QHBoxLayout;
     row->addWidget(cmbGeraeteAdresse, 1);
@@ -89,7 +107,7 @@ void frmGeräteadresse::btnÜbernehmen_Click() {
     if (detectionRunning_) return;
 
     const QString addressText = cmbGeraeteAdresse->currentText();
-    if (!IsAcceptedDeviceAddress(TextToNumber(addressText))) {
+    if (!IsAcceptedDeviceAddressText(addressText, ctx_.state.IsQvx())) {
         MsgBox(QStringLiteral("Eingegebene Adresse ausserhalb des gültigen Bereiches (0, 2...247)"),
                vbCritical, QStringLiteral("Fehler"));
         CloseForm();

@@ -41,5 +41,9 @@ private:
 
 // True for the address numbers the dialog accepts (the number as the device address uses it).
 bool IsAcceptedDeviceAddress(double number);
+// True for the address texts the dialog lets through to the detection: a plain decimal number
+// that IsAcceptedDeviceAddress takes, and under QVX one to three characters after leading
+// blanks (the QVX address goes on the bus as typed).
+bool IsAcceptedDeviceAddressText(const QString& text, bool qvx);
 
 }  // namespace varnex

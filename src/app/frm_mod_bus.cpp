@@ -4,6 +4,7 @@
 #include <QCloseEvent>
 #include <QMenuBar>
 #include <QScreen>
+#include <QScreen>
 #include <QStyle>
 #include <algorithm>
 
@@ -50,6 +51,11 @@ std::optional<TerminalDock> ComputeTerminalDock(const DockInput& in) {
         dock.move = true;
         dock.left = in.mainFrame.left() - in.terminalFrameWidth;
         dock.top = in.mainFrame.top();
+        if (!in.screen.isEmpty()) {
+            dock.left = std::clamp(dock.left, in.screen.left(),
+                                   std::max(in.screen.left(), in.screen.right() + 1 - in.terminalFrameWidth));
+            dock.top = std::clamp(dock.top, in.screen.top(), std::max(in.screen.top(), in.screen.bottom()));
+        }
     }
     return dock;
 }
@@ -407,6 +413,7 @@ void frmModBus::Timer2_Timer() {
     in.lastMainLeft = LastMainLeft;
     in.lastMainTop = LastMainTop;
     in.minimised = isMinimized() || terminal_->isMinimized();
+    if (QScreen* where = screen()) in.screen = where->availableGeometry();
     const std::optional<TerminalDock> dock = ComputeTerminalDock(in);
     if (!dock) return;
 

@@ -37,11 +37,14 @@ struct DockInput {
     int lastMainLeft = 0;
     int lastMainTop = 0;
     bool minimised = false;   // either window minimised
+    QRect screen;             // available area of the main window's screen; empty: unknown
 };
 
 // The docking rule: the terminal as high as the main window, its text box 400 twips lower
 // (never reaching below the window's inner area), and glued to the main window's left edge
-// once the main window has moved. Nothing when the terminal cannot take the height.
+// once the main window has moved, but never pushed off the screen (a maximised main window
+// leaves no room left of it; the terminal then stands at the screen's left edge). Nothing when
+// the terminal cannot take the height.
 std::optional<TerminalDock> ComputeTerminalDock(const DockInput& in);
 
 // "ModBus RTU-Port = COM3, 9600,e,8,1": the status-bar text of the port settings.

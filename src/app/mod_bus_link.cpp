@@ -100,6 +100,7 @@ ModBusLink::ModBusLink(AppContext& ctx) : ChildForm(ctx) {
     btnOk->setObjectName(QStringLiteral("btnOk"));
     btnOk->setToolTip(QStringLiteral("Schnittstelle-Parameter übernehmen"));
     connect(btnOk, &QPushButton::clicked, this, [this] { btnOk_Click(); });
+    btnOk->setDefault(true);
 
     auto* frames = new QHBoxLayout;
     frames->addWidget(Port);

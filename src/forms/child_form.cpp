@@ -1,8 +1,36 @@
 #include "forms/child_form.h"
 
+#include <QApplication>
+#include <QFontMetrics>
+#include <QKeyEvent>
+#include <QPushButton>
+#include <QStyle>
+#include <QStyleOptionTitleBar>
+
 namespace varnex {
 
 namespace {
+
+// Opens the window at a size that shows all of its text: the contents at least at their size
+// hint (a size the form chose itself stays, where larger), and wide enough for the caption in
+// the title bar.
+void FitToContents(QMdiSubWindow* sub) {
+    QSize target = sub->sizeHint();
+    if (sub->testAttribute(Qt::WA_Resized)) target = target.expandedTo(sub->size());
+    if (QWidget* form = sub->widget(); form && form->testAttribute(Qt::WA_Resized))
+        target = target.expandedTo(form->size() + (sub->sizeHint() - form->sizeHint()));
+    sub->resize(target);
+
+    QStyleOptionTitleBar option;
+    option.initFrom(sub);
+    option.text = sub->windowTitle();
+    option.titleBarFlags = sub->windowFlags();
+    option.subControls = QStyle::SC_All;
+    option.rect = QRect(0, 0, sub->width(), sub->style()->pixelMetric(QStyle::PM_TitleBarHeight, &option, sub));
+    const QRect label = sub->style()->subControlRect(QStyle::CC_TitleBar, &option, QStyle::SC_TitleBarLabel, sub);
+    const int caption = QFontMetrics(QApplication::font("QMdiSubWindowTitleBar")).horizontalAdvance(sub->windowTitle());
+    if (caption > label.width()) sub->resize(sub->width() + caption - label.width(), sub->height());
+}
 
 // The sub-window runs the form's unload handler on every close, the close box included.
 class ChildSubWindow : public QMdiSubWindow {
@@ -48,8 +76,28 @@ void ChildFormHost::Show(AppContext& ctx, ChildForm* form) {
     // Form_Load may already have closed the window again.
     if (form->sub_ && !form->unloaded_) {
         sub->setWindowTitle(form->windowTitle());
+        FitToContents(sub);
         sub->show();
     }
+}
+
+void ChildForm::keyPressEvent(QKeyEvent* event) {
+    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    if (enter && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+        // As in a dialog: the focused push button, else the window's default button.
+        auto* button = qobject_cast<QPushButton*>(focusWidget());
+        if (!button || !isAncestorOf(button)) {
+            button = nullptr;
+            for (QPushButton* candidate : findChildren<QPushButton*>())
+                if (candidate->isDefault() && candidate->isVisibleTo(this)) button = candidate;
+        }
+        if (button && button->isEnabled()) {
+            button->click();
+            event->accept();
+            return;
+        }
+    }
+    QWidget::keyPressEvent(event);
 }
 
 ChildForm* ChildFormHost::Find(AppContext& ctx, const QString& objectName) {

@@ -31,6 +31,11 @@ public:
     }
 
 protected:
+    // Enter (keypad Enter too) presses the focused push button, or else the window's default
+    // button (QPushButton::setDefault), as in a dialog. Widgets that take Enter themselves (a
+    // multi-line text box) keep it.
+    void keyPressEvent(QKeyEvent* event) override;
+
     AppContext& ctx_;
 
 private:

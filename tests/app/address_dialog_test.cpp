@@ -190,7 +190,7 @@ TEST_F(AddressDialogTest, ModbusNotFoundClearsTheAddressAndKeepsTheEarlierDevice
          "07032648000A4EF5", "ModBus-Geräteadresse =  7"},
         {"other address", " 7", ModbusDevice{8, "Dorvan-T8X-1"}, {{CrcPrompt, 1, "MODBUS-Fehler"}},
          "07032648000A4EF5", "ModBus-Geräteadresse =  7"},
-        {"field untouched", "", ModbusDevice{5, "Dorvan-T8X-1"}, {{CrcPrompt, 1, "MODBUS-Fehler"}},
+        {"address 0", "0", ModbusDevice{5, "Dorvan-T8X-1"}, {{CrcPrompt, 1, "MODBUS-Fehler"}},
          "00032648000A4F42", "ModBus-Geräteadresse =  0"},
     };
     for (const Case& c : cases) {
@@ -307,9 +307,15 @@ TEST_F(AddressDialogTest, QvxNotFoundEmptiesThePrefixAndKeepsTheEnteredAddress) 
 }
 
 TEST_F(AddressDialogTest, RefusedNumberShowsTheRangeAndChangesNothing) {
-    const char* refused[] = {"1", "248", "-2", "247.5", "1.4", "1000"};
+    // Numbers outside the range, and texts that are no number at all (once read as address 0,
+    // or sent as typed under QVX, or ending the program there).
+    const char* refused[] = {"1", "248", "-2", "247.5", "1.4", "1000", "", "   ", "abc", "12abc", "5 5", "+5", "0x5"};
+    const char* refusedUnderQvx[] = {"0002", "2.50", "  100.", "10  "};
     for (const char* protocol : {",e,8,1", ",e,7,1"}) {
-        for (const char* text : refused) {
+        QList<const char*> texts(std::begin(refused), std::end(refused));
+        if (QLatin1String(protocol) == QLatin1String(",e,7,1"))
+            texts.append(QList<const char*>(std::begin(refusedUnderQvx), std::end(refusedUnderQvx)));
+        for (const char* text : texts) {
             SCOPED_TRACE(std::string(protocol) + " " + text);
             fx.state().FrameFormat = QString::fromUtf8(protocol);
             boxes.clear();
@@ -349,17 +355,24 @@ TEST(IsAcceptedDeviceAddress, ZeroAndTheListRangeJudgedOnTheRoundedNumber) {
     }
 }
 
-TEST_F(AddressDialogTest, QvxTextOfAWrongLengthEndsTheProgram) {
-    UseQvx();
-    for (const char* text : {"", "0002", "2.50"}) {
-        SCOPED_TRACE(text);
-        EXPECT_EXIT(
-            {
-                Enter(QString::fromUtf8(text));
-                // Only reached when the program did not end.
-                std::exit(port.sent.isEmpty() ? 3 : 4);
-            },
-            ::testing::ExitedWithCode(0), "");
+TEST(IsAcceptedDeviceAddressText, PlainNumbersOnlyAndUnderQvxOneToThreeCharacters) {
+    struct Case {
+        const char* text;
+        bool modbus;
+        bool qvx;
+    };
+    const Case cases[] = {
+        {"5", true, true},       {" 45", true, true},    {"   7", true, true},  {"247", true, true},
+        {"0", true, true},       {"2.5", true, true},    {".5", true, true},   {"2.", true, true},
+        {"0002", true, false},   {"2.50", true, false},  {"10  ", true, false}, {"7 ", true, true},
+        {"", false, false},      {" ", false, false},    {"abc", false, false}, {"5a", false, false},
+        {"1", false, false},     {"248", false, false},  {"-5", false, false}, {"1e2", false, false},
+        {"5,0", false, false},   {"\t5", false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(IsAcceptedDeviceAddressText(QString::fromUtf8(c.text), false), c.modbus);
+        EXPECT_EQ(IsAcceptedDeviceAddressText(QString::fromUtf8(c.text), true), c.qvx);
     }
 }
 

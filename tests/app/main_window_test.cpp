@@ -3,7 +3,9 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QScreen>
 #include <QStandardPaths>
+#include <QTest>
 #include <QTextBlock>
 #include <QToolButton>
 #include <QWindow>
@@ -390,6 +392,20 @@ TEST_F(MainWindowTest, DockingFollowsAMoveOfTheMainWindow) {
     EXPECT_EQ(terminal.pos(), QPoint(510 - tw, 120));
 }
 
+TEST_F(MainWindowTest, AMaximisedMainWindowLeavesTheTerminalOnTheScreen) {
+    Start();
+    window->Timer2_Timer();
+    // Where a window manager puts a maximised window: the whole available area (the offscreen
+    // platform only resizes it).
+    const QRect screen = window->screen()->availableGeometry();
+    window->move(screen.topLeft());
+    window->resize(screen.size() - (window->frameGeometry().size() - window->size()));
+    window->Timer2_Timer();
+    const QRect terminal = window->terminal().frameGeometry();
+    EXPECT_EQ(terminal.topLeft(), screen.topLeft());
+    EXPECT_EQ(terminal.height(), window->frameGeometry().height());
+}
+
 TEST_F(MainWindowTest, AHeightChangeOnlyResizesTheTerminal) {
     Start();
     frmModBusTerminal& terminal = window->terminal();
@@ -442,7 +458,7 @@ TEST(TerminalDockTest, HeightsAndTheCasesThatCannotBeDocked) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.main.height());
-        DockInput in{c.main, 320, c.chrome, 0, 0, c.minimised};
+        DockInput in{c.main, 320, c.chrome, 0, 0, c.minimised, QRect()};
         const auto dock = ComputeTerminalDock(in);
         ASSERT_EQ(dock.has_value(), c.textBox.has_value());
         if (!dock) continue;
@@ -451,6 +467,31 @@ TEST(TerminalDockTest, HeightsAndTheCasesThatCannotBeDocked) {
         EXPECT_TRUE(dock->move);
         EXPECT_EQ(dock->left, -20);
         EXPECT_EQ(dock->top, 0);
+    }
+}
+
+TEST(TerminalDockTest, TheTerminalStaysOnTheScreen) {
+    struct Case {
+        const char* name;
+        QRect main;
+        QRect screen;
+        QPoint terminal;
+    };
+    const Case cases[] = {
+        {"room left of the main window", QRect(320, 0, 800, 600), QRect(0, 0, 1280, 1024), {0, 0}},
+        {"maximised", QRect(0, 0, 1280, 1024), QRect(0, 0, 1280, 1024), {0, 0}},
+        {"part of the room", QRect(100, 40, 800, 600), QRect(0, 0, 1280, 1024), {0, 40}},
+        {"second screen", QRect(1300, 0, 800, 600), QRect(1280, 0, 1920, 1080), {1280, 0}},
+        {"above the screen", QRect(600, -30, 800, 600), QRect(0, 0, 1280, 1024), {280, 0}},
+        {"screen not known", QRect(0, 0, 1280, 1024), QRect(), {-320, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        DockInput in{c.main, 320, 0, -1, -1, false, c.screen};
+        const auto dock = ComputeTerminalDock(in);
+        ASSERT_TRUE(dock);
+        EXPECT_TRUE(dock->move);
+        EXPECT_EQ(QPoint(dock->left, dock->top), c.terminal);
     }
 }
 
@@ -469,7 +510,7 @@ TEST(TerminalDockTest, AMoveOfLeftOrTopOrBothMovesTheTerminal) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const auto dock = ComputeTerminalDock({QRect(300, 50, 800, 600), 320, 0, c.lastLeft, c.lastTop, false});
+        const auto dock = ComputeTerminalDock({QRect(300, 50, 800, 600), 320, 0, c.lastLeft, c.lastTop, false, QRect()});
         ASSERT_TRUE(dock);
         EXPECT_EQ(dock->move, c.move);
         EXPECT_EQ(dock->terminalHeight, 600);  // the height follows on every tick

@@ -7,20 +7,26 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QImage>
+#include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMenu>
 #include <QMessageBox>
+#include <QPlainTextEdit>
 #include <QStandardPaths>
 #include <QTimer>
+#include <QTranslator>
 #include <QWidget>
 
 #include <cstdio>
+#include <memory>
 
 #include "platform/app_data.h"
 #include "platform/events.h"
 #include "platform/file_dialog.h"
 #include "platform/lamp.h"
 #include "platform/msgbox.h"
+#include "platform/translations.h"
 #include "support/file_dialog_script.h"
 #include "support/msgbox_recorder.h"
 
@@ -80,6 +86,43 @@ TEST(MsgBox, ShowsTheStyleTitleAndTextAndReturnsTheAnswer) {
         EXPECT_EQ(seen.icon, c.icon);
         EXPECT_EQ(seen.buttons, c.buttons);
     }
+}
+
+TEST(QtTranslations, TheToolkitsOwnTextsAreGerman) {
+    QTranslator* translator = InstallGermanQtTranslations();
+    ASSERT_NE(translator, nullptr) << "qt6-translations-l10n not installed";
+    // The CRC prompt's buttons.
+    QString ok;
+    QString cancel;
+    QSize size;
+    QSize textSize;
+    QTimer::singleShot(0, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box) return;
+        ok = box->button(QMessageBox::Ok)->text();
+        cancel = box->button(QMessageBox::Cancel)->text();
+        size = box->size();
+        if (auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"))) textSize = label->sizeHint();
+        box->button(QMessageBox::Ok)->click();
+    });
+    MsgBox(QStringLiteral("CRC-Fehler:\r\n\r\nOk                ->  Programm fortsetzen\r\n"
+                          "Abbrechen  ->  Programm beenden"),
+           vbOKCancel, QStringLiteral("MODBUS-Fehler"));
+    EXPECT_EQ(ok, QStringLiteral("OK"));
+    EXPECT_EQ(cancel, QStringLiteral("Abbrechen"));
+    EXPECT_GE(size.width(), textSize.width());
+    EXPECT_GE(size.height(), textSize.height());
+
+    // The terminal's context menu.
+    QPlainTextEdit edit;
+    edit.setPlainText(QStringLiteral("0103"));
+    std::unique_ptr<QMenu> menu(edit.createStandardContextMenu());
+    QStringList texts;
+    for (QAction* action : menu->actions())
+        if (!action->isSeparator()) texts << action->text().remove(u'&').section(u'\t', 0, 0);
+    EXPECT_TRUE(texts.contains(QStringLiteral("Kopieren"))) << texts.join(u'|').toStdString();
+    EXPECT_TRUE(texts.contains(QStringLiteral("Alles auswählen"))) << texts.join(u'|').toStdString();
+    QCoreApplication::removeTranslator(translator);
 }
 
 TEST(MsgBox, AnInstalledHandlerTakesEveryBox) {
