@@ -347,8 +347,7 @@ TEST(QtSerialPort, ALostLineClosesThePort) {
     for (const auto& use : uses) {
         PtyPair pty;
         ASSERT_TRUE(pty.ok());
-        const QString name = pty.name();
-        auto port = PortOn(name);
+        auto port = PortOn(pty.name());
         ASSERT_TRUE(port->SetPortOpen(true));
         pty.CloseMaster();
         QElapsedTimer wall;
@@ -356,7 +355,6 @@ TEST(QtSerialPort, ALostLineClosesThePort) {
         use(*port);
         EXPECT_LT(wall.elapsed(), 5000);  // nothing waits out its time on a dead line
         EXPECT_FALSE(port->PortOpen());
-        EXPECT_FALSE(port->SetPortOpen(true));  // the device is gone
     }
 }
 

@@ -16,7 +16,10 @@ void SimSerialPort::ArmWake() {
         wake_.stop();
         return;
     }
-    const auto left = std::chrono::ceil<std::chrono::milliseconds>(*next - WireLine::Clock::now());
+    // Timers count whole milliseconds: rounded down, the pump wakes at or before the moment and
+    // looks again until the byte is there, so a program that waits in its event pump sees the
+    // bytes as they come, not a millisecond late together with the next ones.
+    const auto left = std::chrono::floor<std::chrono::milliseconds>(*next - WireLine::Clock::now());
     wake_.start(static_cast<int>(std::max<qint64>(0, left.count())));
 }
 
