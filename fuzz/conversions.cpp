@@ -14,9 +14,7 @@
 
 namespace {
 
-void Check(bool condition) {
-    if (!condition) std::abort();
-}
+using varnex::fuzz::Check;
 
 // The range check against a wider reference: long double holds every 64-bit integer exactly.
 template <typename T>

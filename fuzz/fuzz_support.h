@@ -3,6 +3,7 @@
 // Helpers shared by the fuzz targets.
 
 #include <QByteArray>
+#include <QList>
 #include <QString>
 #include <cstddef>
 #include <cstdint>
@@ -19,6 +20,18 @@ inline QByteArray Bytes(const uint8_t* data, size_t size) {
 // so every byte value reaches the code under test.
 inline QString Latin1Text(const uint8_t* data, size_t size) {
     return QString::fromLatin1(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
+}
+
+// Pieces of the input, each a length byte and that many bytes (the last one may be short).
+inline QList<QByteArray> LengthPrefixed(const QByteArray& data) {
+    QList<QByteArray> pieces;
+    qsizetype at = 0;
+    while (at < data.size()) {
+        const int length = static_cast<quint8>(data[at++]);
+        pieces.append(data.mid(at, length));
+        at += length;
+    }
+    return pieces;
 }
 
 // A property of the target that must hold: a finding when it does not.

@@ -7,7 +7,6 @@
 // readers that make several exchanges take one reply each; missing replies are silence).
 
 #include <QRegularExpression>
-#include <cstdlib>
 
 #include "fuzz_link.h"
 #include "fuzz_support.h"
@@ -18,20 +17,7 @@ namespace {
 
 using varnex::LinkClock;
 
-void Check(bool condition) {
-    if (!condition) std::abort();
-}
-
-QList<QByteArray> Replies(const QByteArray& data) {
-    QList<QByteArray> replies;
-    qsizetype at = 0;
-    while (at < data.size()) {
-        const int length = static_cast<quint8>(data[at++]);
-        replies.append(data.mid(at, length));
-        at += length;
-    }
-    return replies;
-}
+using varnex::fuzz::Check;
 
 // Every exchange ends at the latest one second (and the millisecond the waits are measured in)
 // after its request was on the wire, and the silence before a request is bounded too.
@@ -48,7 +34,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 1) return 0;
     const varnex::fuzz::FuzzLink::Input input(link);
     const quint8 options = data[0];
-    const QList<QByteArray> replies = Replies(varnex::fuzz::Bytes(data + 1, size - 1));
+    const QList<QByteArray> replies = varnex::fuzz::LengthPrefixed(varnex::fuzz::Bytes(data + 1, size - 1));
     varnex::test::FakeSerialPort& port = link.port;
     port.replies = replies;
     port.replyAtLineRate = (options & 0x10) != 0;

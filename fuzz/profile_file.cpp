@@ -21,9 +21,7 @@ using varnex::FromWindows1252;
 using varnex::ProfileFile;
 using varnex::ProfileFileContent;
 
-void Check(bool condition) {
-    if (!condition) std::abort();
-}
+using varnex::fuzz::Check;
 
 QByteArray Take(const QByteArray& data, qsizetype& at) {
     if (at >= data.size()) return {};

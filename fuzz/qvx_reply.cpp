@@ -6,7 +6,6 @@
 // Input: one option byte, one delay byte (ms before the reply starts), then the replies, each
 // a length byte and that many bytes.
 
-#include <cstdlib>
 
 #include "fuzz_link.h"
 #include "fuzz_support.h"
@@ -17,20 +16,7 @@ namespace {
 
 using varnex::LinkClock;
 
-void Check(bool condition) {
-    if (!condition) std::abort();
-}
-
-QList<QByteArray> Replies(const QByteArray& data) {
-    QList<QByteArray> replies;
-    qsizetype at = 0;
-    while (at < data.size()) {
-        const int length = static_cast<quint8>(data[at++]);
-        replies.append(data.mid(at, length));
-        at += length;
-    }
-    return replies;
-}
+using varnex::fuzz::Check;
 
 // A result is the time-out code, or taken from the reply (Latin-1, one byte a character).
 void CheckResult(const QString& result, const QList<QByteArray>& replies) {
@@ -51,7 +37,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     port.settings = QStringLiteral("9600,e,7,1");
     link.state().FrameFormat = QStringLiteral(",e,7,1");
     link.state().QvxAddressPrefix = QStringLiteral(":;005");
-    const QList<QByteArray> replies = Replies(varnex::fuzz::Bytes(data + 2, size - 2));
+    const QList<QByteArray> replies = varnex::fuzz::LengthPrefixed(varnex::fuzz::Bytes(data + 2, size - 2));
     port.replies = replies;
     port.replyDelay = LinkClock::FromMs(data[1]);
     port.replyAtLineRate = (options & 0x04) != 0;

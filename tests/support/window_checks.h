@@ -7,9 +7,9 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QMdiSubWindow>
-#include <QStyle>
-#include <QStyleOptionTitleBar>
 #include <QWidget>
+
+#include "forms/child_form.h"
 
 namespace varnex::test {
 
@@ -55,16 +55,8 @@ inline void ExpectShowsAllText(QWidget* window) {
         EXPECT_TRUE(window->rect().contains(r)) << w->objectName().toStdString() << " cut off";
     }
     if (auto* sub = qobject_cast<QMdiSubWindow*>(window)) {
-        QStyleOptionTitleBar option;
-        option.initFrom(sub);
-        option.text = sub->windowTitle();
-        option.titleBarFlags = sub->windowFlags();
-        option.subControls = QStyle::SC_All;
-        option.rect = QRect(0, 0, sub->width(), sub->style()->pixelMetric(QStyle::PM_TitleBarHeight, &option, sub));
-        const QRect label = sub->style()->subControlRect(QStyle::CC_TitleBar, &option, QStyle::SC_TitleBarLabel, sub);
-        const QFontMetrics metrics(QApplication::font("QMdiSubWindowTitleBar"));
-        EXPECT_GE(label.width(), metrics.horizontalAdvance(sub->windowTitle()))
-            << "caption cut: " << sub->windowTitle().toStdString();
+        const CaptionRoom room = TitleBarCaptionRoom(sub);
+        EXPECT_GE(room.available, room.needed) << "caption cut: " << sub->windowTitle().toStdString();
     }
 }
 
