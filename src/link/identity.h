@@ -7,6 +7,9 @@
 
 namespace varnex {
 
+// The identity a device reports: under Modbus the MbIdentityText of its IdentityRegisters (a
+// ModelWord, "-" and a VariantCode, "Dorvan-T8X-1"), under QVX the QvxIdentityText of ":IDNM?"
+// and ":IDNV?" joined ("DORVAN").
 // Device type code for an identity text: exact, case-sensitive match; unknown texts give 1.
 quint8 DeviceTypeCodeFor(const QString& identity);
 void MbSetDeviceTypeCode(AppState& state, const QString& identity);

@@ -16,7 +16,8 @@ void QvxLinkClosePort(LinkContext& link);  // as MbLinkClosePort
 // once, without a message.
 void QvxLinkSetAddress(AppState& state, const QString& addressText);
 
-// frame + "&" + check characters + CR LF.
+// The QvxFrame of a request (the QVXBusLink layer's one frame form): frame + "&" + check
+// characters + CR LF.
 QString QvxLinkAppendChecksum(const QString& frame);
 // The two or three check characters for a frame that already ends with "&".
 QString QvxCheckCode(const QString& frameThroughAmpersand);
