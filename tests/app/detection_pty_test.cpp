@@ -13,6 +13,7 @@
 #include <QStandardPaths>
 #include <QTextBlock>
 #include <memory>
+#include <ostream>
 
 #include "app/frm_geraeteadresse.h"
 #include "app/frm_mod_bus.h"
@@ -42,6 +43,9 @@ struct Scenario {
     const char* firstRequest;  // the first line of the terminal, in black
     QColor replyColour;        // the colour of the line after it
 };
+// Short names in test listings (ctest shows the parameter beside the test name).
+void PrintTo(const Scenario& c, std::ostream* os) { *os << c.name; }
+
 
 class DetectionPtyTest : public ::testing::TestWithParam<Scenario> {};
 

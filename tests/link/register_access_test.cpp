@@ -6,6 +6,7 @@
 #include <QLocale>
 
 #include <cstdio>
+#include <ostream>
 #include <string>
 
 #include "link/modbus_link.h"
@@ -119,6 +120,9 @@ struct ExceptionCase {
     const char* readText;  // nullptr: no dialog
     const char* writeText;
 };
+// Short names in test listings (ctest shows the parameter beside the test name).
+void PrintTo(const ExceptionCase& c, std::ostream* os) { *os << "EXCEP_" << int(c.code); }
+
 
 // A short exception reply costs the link's full reply wait, so each code is a test of its own
 // and ctest can run them side by side.

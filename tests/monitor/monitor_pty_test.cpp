@@ -8,6 +8,7 @@
 #include <QRegularExpression>
 #include <QTimer>
 #include <memory>
+#include <ostream>
 
 #include "app/frm_mod_bus.h"
 #include "app/frm_mod_bus_terminal.h"
@@ -28,6 +29,9 @@ struct Protocol {
     int identityExchanges;
     int passExchanges;
 };
+// Short names in test listings (ctest shows the parameter beside the test name).
+void PrintTo(const Protocol& c, std::ostream* os) { *os << c.name; }
+
 
 class MonitorPtyTest : public ::testing::TestWithParam<Protocol> {
 protected:

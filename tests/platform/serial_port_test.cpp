@@ -6,6 +6,7 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <functional>
+#include <ostream>
 
 #include <fcntl.h>
 #include <poll.h>
@@ -148,6 +149,9 @@ struct LineCase {
     bool odd;
     bool twoStop;
 };
+// Short names in test listings (ctest shows the parameter beside the test name).
+void PrintTo(const LineCase& c, std::ostream* os) { *os << c.settings; }
+
 
 class QtSerialPortLine : public ::testing::TestWithParam<LineCase> {};
 
