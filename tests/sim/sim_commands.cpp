@@ -257,8 +257,9 @@ QString SimCommandHelp() {
     for (const SimCommand& command : Commands()) {
         QString left = QStringLiteral("  %1 %2").arg(QLatin1String(command.name), QLatin1String(command.usage));
         left = left.trimmed().prepend(QStringLiteral("  "));
+        // A long usage gets a line of its own, so the descriptions stay in one column.
         if (left.size() < 24) left = left.leftJustified(24, QLatin1Char(' '));
-        else left += QLatin1Char(' ');
+        else left += QLatin1Char('\n') + QString(24, QLatin1Char(' '));
         help += left + QLatin1String(command.description) + QLatin1Char('\n');
     }
     return help;
