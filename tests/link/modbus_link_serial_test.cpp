@@ -20,6 +20,7 @@
 #include <unistd.h>
 
 #include "link/modbus_link.h"
+#include "sim/free_pty.h"
 #include "support/link_fixture.h"
 #include "support/msgbox_recorder.h"
 
@@ -38,11 +39,9 @@ QByteArray WithCrc(const QByteArray& frame) { return frame + MbLinkCrc16(frame);
 class Pty {
 public:
     Pty() {
-        char name[256] = {};
         termios raw{};
         cfmakeraw(&raw);
-        if (openpty(&master_, &slave_, name, &raw, nullptr) == 0)
-            name_ = QString::fromLocal8Bit(name);
+        sim::OpenUnlockedPty(&master_, &slave_, &name_, &raw);
     }
     ~Pty() {
         if (master_ >= 0) close(master_);

@@ -17,6 +17,7 @@
 #include "platform/link_clock.h"
 #include "platform/profile_file.h"
 #include "platform/serial_port.h"
+#include "sim/free_pty.h"
 
 namespace varnex {
 namespace {
@@ -79,11 +80,8 @@ TEST(PortDeviceName, MapsComNumbersThroughThePortsSection) {
 class PtyPair {
 public:
     PtyPair() {
-        char name[256] = {};
-        if (openpty(&master_, &slave_, name, nullptr, nullptr) == 0) {
-            name_ = QString::fromLocal8Bit(name);
+        if (sim::OpenUnlockedPty(&master_, &slave_, &name_))
             fcntl(master_, F_SETFL, fcntl(master_, F_GETFL) | O_NONBLOCK);
-        }
     }
     ~PtyPair() {
         if (master_ >= 0) close(master_);

@@ -11,6 +11,7 @@
 #include <thread>
 #include <unistd.h>
 
+#include "sim/free_pty.h"
 #include "sim/sim_options.h"
 
 namespace varnex::sim {
@@ -57,12 +58,10 @@ PtyServer::~PtyServer() {
 }
 
 bool PtyServer::Open(QString* error) {
-    char name[256] = {};
-    if (::openpty(&master_, &slave_, name, nullptr, nullptr) != 0) {
+    if (!OpenUnlockedPty(&master_, &slave_, &slavePath_)) {
         *error = QStringLiteral("openpty failed: %1").arg(QString::fromLocal8Bit(std::strerror(errno)));
         return false;
     }
-    slavePath_ = QString::fromLocal8Bit(name);
     // Signals are taken from here on, before anyone learns the path and might send one.
     if (::pipe(g_signalPipe) != 0) {
         *error = QStringLiteral("pipe failed: %1").arg(QString::fromLocal8Bit(std::strerror(errno)));
