@@ -105,6 +105,42 @@ TEST_F(ParaRegWindowTest, OpensEmptyWithTheCountListAndLocksTheMainWindow) {
     EXPECT_FALSE(fx.main.locked);
 }
 
+TEST_F(ParaRegWindowTest, ControlsCarryTheirCaptionsAndTooltips) {
+    struct Case {
+        const char* name;
+        const char* text;  // nullptr: a box whose text starts empty
+        const char* tooltip;
+    };
+    const Case cases[] = {
+        {"Label1_0", "Register Nr.:", ""},
+        {"txtParaReg", nullptr, "Güliges Parameterregister eingeben"},
+        {"Label2", "Anzahl Register :", ""},
+        {"cmbRegAnz", nullptr, "Anzahle der zu lesenden Register auswählen"},
+        {"cmdRead", "Read", "Auslesen der Register starten"},
+        {"Label8", "Register-Wert", ""},
+        {"txtRegVal", nullptr, "Eingabe des zu schreibenden Registerwertes"},
+        {"cmdWrite", "Write", "Register mit neuem Registerwert beschreiben"},
+        {"Label5", "Register", ""},
+        {"Label7", "Nr.", ""},
+        {"Label3", "Hex", ""},
+        {"Dezimal", "Dezimal", ""},
+        {"Label4", "ASCII", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto* widget = form->findChild<QWidget*>(QString::fromLatin1(c.name));
+        ASSERT_NE(widget, nullptr);
+        EXPECT_EQ(widget->toolTip(), QString::fromUtf8(c.tooltip));
+        if (!c.text) continue;
+        if (auto* label = qobject_cast<QLabel*>(widget))
+            EXPECT_EQ(label->text(), QString::fromUtf8(c.text));
+        else
+            EXPECT_EQ(qobject_cast<QPushButton*>(widget)->text(), QString::fromUtf8(c.text));
+    }
+    for (const char* shape : {"Shape1", "Shape2", "Shape3", "Shape5", "Shape6"})
+        EXPECT_NE(form->findChild<QFrame*>(QString::fromLatin1(shape)), nullptr) << shape;
+}
+
 // Every input the window refuses sends nothing; the accepted neighbours of each bound send
 // exactly what they say.
 TEST_F(ParaRegWindowTest, InputChecksRefuseBeforeSendingAndPassTheirBounds) {

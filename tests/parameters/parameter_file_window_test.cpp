@@ -183,6 +183,19 @@ TEST_F(ParameterFileWindowTest, ALoadSetsHiddenAndDisabledControlsAndTheImpedanc
     EXPECT_FALSE(form->opt50Hz_1uF->isChecked());
     for (QRadioButton* option : {form->optNo, form->optOdd, form->optEven})
         EXPECT_FALSE(option->isChecked()) << option->objectName().toStdString();
+
+    // Saved again, the window gives back what the file gave it: the dimmed state as 2, the
+    // switched-off impedance measurement, the group with no option selected.
+    const QString again = dir.filePath("wieder.GPM");
+    dialogs.Choose(again);
+    form->cmd_Para_File_Save->click();
+    const ProfileFileContent saved = ProfileFileContent::Load(again);
+    EXPECT_EQ(saved.Value("ANSPRECHWERT_RISIO", "VORWARNUNG_ON_OFF"), "2");
+    EXPECT_EQ(saved.Value("IMPEDANZ_MESSUNG", "WERT"), "0");
+    EXPECT_EQ(saved.Value("ANSPRECHWERTE_IMPEDANZ", "ALARM"), "123");
+    EXPECT_EQ(saved.Value("FREQUENZ", "60Hz"), "True");
+    for (const char* key : {"NO", "ODD", "EVEN"})
+        EXPECT_EQ(saved.Value(QStringLiteral("PARITÄT"), key), "False") << key;
 }
 
 TEST_F(ParameterFileWindowTest, ASwitchWhoseReadFailedIsWrittenOnceAFileHasSetIt) {

@@ -213,6 +213,10 @@ TEST_F(ParameterFileTest, AFileOfAnotherDeviceIsRefusedAndChangesNothing) {
         {"Dorvan 1", 1, "[SENTROVA]\r\nNAME=Dorvan 1 \xC4\r\n", "Dorvan 1 Ä"},
         {"Dorvan 1", 1, "[OTHER]\r\nNAME=Dorvan 1\r\n", ""},
         {"Dorvan 1", 1, "", ""},
+        // The name is checked before the type: a device without a key set, or of a type the
+        // program does not know, still hears that the file is not its own.
+        {"Harvel-T8-1", 6, "[SENTROVA]\r\nNAME=Dorvan 1\r\n", "Dorvan 1"},
+        {"Dorvan 1", 11, "[SENTROVA]\r\nNAME=Keltis 1\r\n", "Keltis 1"},
         // The file's text is shown as it stands, never filled in itself.
         {"Dorvan %1", 1, "[SENTROVA]\r\nNAME=<DeviceTypeString> %2\r\n", "<DeviceTypeString> %2"},
     };
