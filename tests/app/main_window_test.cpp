@@ -320,6 +320,10 @@ TEST_F(MainWindowTest, GatesByMenuAndByToolbar) {
                 EXPECT_TRUE(boxes.boxes().isEmpty());
             }
             EXPECT_EQ(window->lastOpened, QString::fromLatin1(c.opened));
+            // The window itself is open, the one the gate chose.
+            QStringList open;
+            for (QMdiSubWindow* sub : window->mdiArea->subWindowList()) open << sub->widget()->objectName();
+            EXPECT_EQ(open, c.notice ? QStringList() : QStringList{QString::fromLatin1(c.opened)});
             // Only the parameter window touches the port on opening: its first read.
             const bool read = c.command == Command::Parameter && c.notice == nullptr;
             EXPECT_EQ(port.openCount, read ? 1 : 0);
