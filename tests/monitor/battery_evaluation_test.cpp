@@ -80,6 +80,8 @@ const Case kCases[] = {
      .status = "Strang offen", .l33 = "-70,8", .l34 = "6,6", .l35 = "6,6", .l25 = Minus},
     {.name = "L- with a positive pole voltage keeps the module number", .lamp4 = Red, .u4 = "-100,0",
      .u5 = "100,0", .status = "Strang offen", .l33 = "141,7", .l34 = Kept, .l35 = "-13,2", .l25 = Minus},
+    {.name = "L- with a pole voltage of zero keeps the module number", .lamp4 = Red, .u4 = "-100,0",
+     .u5 = "0,0", .status = "Strang offen", .l33 = "0,0", .l34 = Kept, .l35 = "0,0", .l25 = Minus},
     {.name = "L+ with modules rounded to zero keeps the module number", .lamp4 = Red, .r = " 0",
      .u4 = "0,5", .status = "Strang offen", .l33 = "0,5", .l34 = Kept, .l35 = "0,0", .l25 = Plus},
     {.name = "grouped pole voltage reads back", .lamp4 = Red, .r = " 1080", .u4 = "123,5",
@@ -105,6 +107,19 @@ const Case kCases[] = {
      .status = "Strang offen", .l33 = "141,7", .l35 = "13,2", .l25 = Plus},
     {.name = "pole: resistance ---", .lamp4 = Red, .r = "---", .u4 = "100,0", .status = "Strang offen"},
     {.name = "pole: U4 ---", .lamp4 = Red, .u4 = "---", .status = "Strang offen"},
+    {.name = "L- pole voltage beyond the limit by its size", .lamp4 = Red, .u4 = "-100,0", .u5 = "-400,0",
+     .status = "Strang offen", .l25 = Minus},
+    {.name = "module counts rest on the pole voltage and the modules as shown", .lamp4 = Red, .u4 = "100,0",
+     .moduleVoltage = "2", .moduleCount = "200", .status = "Strang offen", .l33 = "141,7", .l34 = "129,1",
+     .l35 = "70,9", .l25 = Plus},
+    {.name = "corrected resistance 12.5 rounds to the even 12", .lamp4 = Red, .r = " 10", .u4 = "120,0",
+     .correction = 1, .offset = "50", .status = "Strang offen", .l33 = "132,0", .l34 = "23,7", .l35 = "12,3",
+     .l25 = Plus},
+    {.name = "fractional voltages in the cross-fault test and on L+", .lamp2 = Red, .u4 = "100,4",
+     .u5 = "-60,0", .status = "unrelevanter Crossfault", .l33 = "142,2", .l34 = "22,7", .l35 = "13,3",
+     .l25 = Plus},
+    {.name = "fractional L- voltage", .lamp4 = Red, .u4 = "-100,0", .u5 = "-60,6", .status = "Strang offen",
+     .l33 = "-85,9", .l34 = "8,0", .l35 = "8,0", .l25 = Minus},
     {.name = "pole: U5 --- on L-", .lamp4 = Red, .u4 = "-100,0", .u5 = "---", .status = "Strang offen",
      .l25 = Minus},
     {.name = "pole: resistance equal to the offset", .lamp4 = Red, .u4 = "100,0", .correction = 1,
@@ -138,6 +153,10 @@ const Case kCases[] = {
     {.name = "balance: resistance ---", .r = "---", .status = "Batteriespannung OK"},
     {.name = "zero denominator", .r = " 198", .u4 = "50,0", .u5 = "-12,5", .status = "Batteriespannung OK"},
     {.name = "resistance 0", .r = " 0", .status = "Batteriespannung OK"},
+    {.name = "fractional voltages in the balance", .r = " 100", .u4 = "60,4", .u5 = "-40,0",
+     .status = "Batteriespannung OK", .l34 = "11,2", .l35 = "11,2", .l25 = Minus},
+    {.name = "balance: module count not a number", .r = " 100", .u4 = "60,0", .u5 = "-40,0",
+     .moduleCount = "36 Module", .status = "Batteriespannung OK", .l25 = Minus},
     {.name = "module count 0", .r = " 100", .u4 = "60,0", .u5 = "-40,0", .moduleCount = "0",
      .status = "Batteriespannung OK", .l25 = Minus},
     {.name = "module count empty", .r = " 100", .u4 = "60,0", .u5 = "-40,0", .moduleCount = "",
@@ -194,6 +213,26 @@ TEST_P(BatteryEvaluationTest, EveryBranch) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Locales, BatteryEvaluationTest, ::testing::Values("de_DE", "en_US"));
+
+// Where the locale reads the default "10,73" as 10.73, the limit still takes 10 x 36 x 1.2 = 432 V:
+// a pole voltage of 310 x (50 / 120 + 1) = 439.2 V lies above it.
+TEST(BatteryEvaluation, TheDefaultModuleVoltageCountsUpToItsCommaInTheLimit) {
+    test::LocaleScope locale("de_DE");
+    BatteryInputs in;
+    in.resistance = QStringLiteral(" 50");
+    in.stringVoltage = QStringLiteral("100,0");
+    in.plusVoltage = QStringLiteral("310,0");
+    in.minusVoltage = QStringLiteral("-50,0");
+    in.lamp2 = Green;
+    in.lamp4 = Red;
+    in.moduleVoltage = QStringLiteral("10,73");
+    in.moduleCount = QStringLiteral("36");
+    const BatteryResult r = BatteryEvaluation(in);
+    EXPECT_EQ(r.Label33.toStdString(), "---");
+    EXPECT_EQ(Shown(r.Label34), "---");
+    EXPECT_EQ(r.Label35.toStdString(), "---");
+    EXPECT_EQ(Shown(r.Label25), Plus);
+}
 
 // The stored default "10,73" is read as 10 for the limit in every locale; where the locale does
 // not read it, the module values cannot be counted, and no number is made up for them.

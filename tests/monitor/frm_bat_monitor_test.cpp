@@ -179,6 +179,17 @@ TEST_F(BatMonitorTest, OpensWithItsControlsAndTheStoredSettings) {
     }
 }
 
+TEST_F(BatMonitorTest, UnderQvxTheCaptionLampsAndLegendsStayAsDesigned) {
+    fx.state().FrameFormat = QStringLiteral(",e,7,1");
+    frmBatMonitor& w = Open();
+    EXPECT_EQ(w.subWindow()->windowTitle(), "MODBUS RTU / QVX - Monitor");
+    for (int row = 0; row < 9; ++row) {
+        EXPECT_FALSE(w.LED[row]->isHidden()) << row;
+        EXPECT_EQ(w.Label7[row]->text(), "") << row;
+    }
+    EXPECT_TRUE(fx.main.locked);
+}
+
 TEST_F(BatMonitorTest, WithoutStoredSettingsTheBoxesOpenEmptyAndClosingWritesInOrder) {
     frmBatMonitor& w = Open();
     for (QLineEdit* box : {w.txtBatVoltage, w.txtAnzBatModul, w.txtModBer, w.txtRoffVal})
@@ -320,6 +331,26 @@ TEST_F(BatMonitorTest, EveryStatusFromTheDevice) {
         EXPECT_EQ(Text("Label25"), c.l25);
         Close();
     }
+}
+
+TEST_F(BatMonitorTest, AModuleNumberThatCannotBeCountedKeepsWhatItShowed) {
+    StoreDefaults();
+    SetRecords(50000, 100, 100, -50);
+    device.SetRecordAlarm(4, 0x500);
+    frmBatMonitor& w = Open();
+    StopInPass(1);
+    w.cmdRunMonitor->click();
+    ASSERT_EQ(Text("Label34"), "22,8");
+
+    // Counted from L-, a positive pole voltage gives no module number.
+    SetRecords(50000, 100, -100, 100);
+    StopInPass(2);
+    w.cmdRunMonitor->click();
+    EXPECT_EQ(Text("Label28"), "Strang offen");
+    EXPECT_EQ(Text("Label25"), "Von L- Anz. Module bis Rf");
+    EXPECT_EQ(Text("Label33"), "141,7");
+    EXPECT_EQ(Text("Label35"), "-13,2");
+    EXPECT_EQ(Text("Label34"), "22,8");
 }
 
 TEST_F(BatMonitorTest, SettingsEditedDuringTheRunCountFromTheNextEvaluation) {
