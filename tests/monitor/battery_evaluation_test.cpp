@@ -214,44 +214,40 @@ TEST_P(BatteryEvaluationTest, EveryBranch) {
 
 INSTANTIATE_TEST_SUITE_P(Locales, BatteryEvaluationTest, ::testing::Values("de_DE", "en_US"));
 
-// Where the locale reads the default "10,73" as 10.73, the limit still takes 10 x 36 x 1.2 = 432 V:
-// a pole voltage of 310 x (50 / 120 + 1) = 439.2 V lies above it.
-TEST(BatteryEvaluation, TheDefaultModuleVoltageCountsUpToItsCommaInTheLimit) {
-    test::LocaleScope locale("de_DE");
-    BatteryInputs in;
-    in.resistance = QStringLiteral(" 50");
-    in.stringVoltage = QStringLiteral("100,0");
-    in.plusVoltage = QStringLiteral("310,0");
-    in.minusVoltage = QStringLiteral("-50,0");
-    in.lamp2 = Green;
-    in.lamp4 = Red;
-    in.moduleVoltage = QStringLiteral("10,73");
-    in.moduleCount = QStringLiteral("36");
-    const BatteryResult r = BatteryEvaluation(in);
-    EXPECT_EQ(r.Label33.toStdString(), "---");
-    EXPECT_EQ(Shown(r.Label34), "---");
-    EXPECT_EQ(r.Label35.toStdString(), "---");
-    EXPECT_EQ(Shown(r.Label25), Plus);
-}
-
-// The stored default "10,73" is read as 10 for the limit in every locale; where the locale does
-// not read it, the module values cannot be counted, and no number is made up for them.
-TEST(BatteryEvaluation, GermanDefaultModuleVoltageInAnEnglishLocale) {
-    test::LocaleScope locale("en_US");
-    BatteryInputs in;
-    in.resistance = QStringLiteral(" 50");
-    in.stringVoltage = QStringLiteral("100.0");
-    in.plusVoltage = QStringLiteral("216.0");  // V = 216 x (50 / 120 + 1) = 306, below 432
-    in.minusVoltage = QStringLiteral("-50.0");
-    in.lamp2 = Green;
-    in.lamp4 = Red;
-    in.moduleVoltage = QStringLiteral("10,73");
-    in.moduleCount = QStringLiteral("36");
-    const BatteryResult r = BatteryEvaluation(in);
-    EXPECT_EQ(r.Label33.toStdString(), "306.0");
-    EXPECT_EQ(Shown(r.Label34), "---");
-    EXPECT_EQ(r.Label35.toStdString(), "---");
-    EXPECT_EQ(Shown(r.Label25), Plus);
+// The stored default "10,73" counts as 10 in the limit (10 x 36 x 1.2 = 432 V) in every locale,
+// also where the locale reads it as 10.73; where the locale does not read it, the module values
+// cannot be counted, and no number is made up for them.
+TEST(BatteryEvaluation, TheDefaultModuleVoltageInEitherLocale) {
+    struct Case {
+        const char* locale;
+        const char* u4;
+        const char* l33;
+        const char* l34;
+        const char* l35;
+    };
+    const Case cases[] = {
+        {"de_DE", "310,0", "---", "---", "---"},  // V = 310 x (50 / 120 + 1) = 439.2, above 432
+        {"en_US", "310.0", "---", "---", "---"},
+        {"en_US", "216.0", "306.0", "---", "---"},  // V = 216 x (50 / 120 + 1) = 306, below 432
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.locale) + " " + c.u4);
+        test::LocaleScope locale(c.locale);
+        BatteryInputs in;
+        in.resistance = QStringLiteral(" 50");
+        in.stringVoltage = QStringLiteral("100");
+        in.plusVoltage = QString::fromLatin1(c.u4);
+        in.minusVoltage = QStringLiteral("-50");
+        in.lamp2 = Green;
+        in.lamp4 = Red;
+        in.moduleVoltage = QStringLiteral("10,73");
+        in.moduleCount = QStringLiteral("36");
+        const BatteryResult r = BatteryEvaluation(in);
+        EXPECT_EQ(r.Label33.toStdString(), c.l33);
+        EXPECT_EQ(Shown(r.Label34), c.l34);
+        EXPECT_EQ(r.Label35.toStdString(), c.l35);
+        EXPECT_EQ(Shown(r.Label25), Plus);
+    }
 }
 
 }  // namespace
