@@ -209,6 +209,36 @@ TEST_F(ParameterWindowTest, AMissingImpedanceSwitchDisablesIt) {
     EXPECT_TRUE(boxes.boxes().isEmpty());
 }
 
+TEST_F(ParameterWindowTest, AMissingSwitchRegisterDisablesItsControlsUntilTheDeviceHasItAgain) {
+    struct Case {
+        int type;
+        int reg;
+        quint16 value;  // once the device has the register again
+        QList<const char*> disabled;
+        const char* checked;  // then shows the value
+    };
+    const Case cases[] = {
+        {2, 3022, 1, {"chkZe", "Frame11"}, "chkZe"},
+        {1, 3023, 600, {"opt50Hz_1uF", "opt60Hz_10uF", "Frame12"}, "opt60Hz_10uF"},
+        {8, 3023, 20, {"opt50Hz_1uF", "opt60Hz_10uF", "Frame12"}, "opt20uF"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.type) + " " + std::to_string(c.reg));
+        boxes.clear();
+        Connect(c.type);
+        device->RemoveParameter(c.reg);
+        Open();
+        EXPECT_TRUE(boxes.boxes().isEmpty()) << boxes.texts().join(QLatin1Char('|')).toStdString();
+        for (const char* name : c.disabled) EXPECT_FALSE(OwnEnabled(form->Control(QString::fromLatin1(name)))) << name;
+        device->PutParameter(c.reg, c.value);
+        form->cmdReadPara->click();
+        for (const char* name : c.disabled) EXPECT_TRUE(OwnEnabled(form->Control(QString::fromLatin1(name)))) << name;
+        EXPECT_TRUE(form->findChild<QAbstractButton*>(QString::fromLatin1(c.checked))->isChecked());
+        form->cmdClose_Click();
+        ASSERT_TRUE(Closed());
+    }
+}
+
 TEST_F(ParameterWindowTest, ValuesOutsideTheChoicesAreReportedAndLeaveTheControl) {
     ConnectAndOpen(2);
     ASSERT_TRUE(form->opt50Hz_1uF->isChecked());
@@ -294,13 +324,14 @@ TEST_F(ParameterWindowTest, PumpsEventsBetweenTheReadsWhereDue) {
         int type;
         QList<int> pumps;
     };
-    QList<int> type1, type9, type10;
+    QList<int> type1, type8, type9, type10;
     for (int n = 1; n <= 26; ++n) type1 << n;
+    for (int n = 0; n <= 20; ++n) type8 << n;  // one before 3023, none after 3028
     for (int n : {0, 5}) type9 << n;
     for (int n = 6; n <= 22; ++n)
         if (n != 15) type9 << n;  // none between 3019 and 3030
     for (int n = 1; n <= 21; ++n) type10 << n;
-    const Case cases[] = {{1, type1}, {9, type9}, {10, type10}};
+    const Case cases[] = {{1, type1}, {8, type8}, {9, type9}, {10, type10}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.type);
         ConnectAndOpen(c.type);

@@ -242,6 +242,45 @@ TEST_F(MbWriteTest, ImpedanceSwitchedOnInTheWindowFetchesTheStoredLimitsFirst) {
     EXPECT_TRUE(boxes.boxes().isEmpty());
 }
 
+TEST_F(MbWriteTest, AFailedImpedanceSwitchWriteLeavesTheZBoxes) {
+    Connect(1);
+    device->SetParameter(3022, 0);
+    Open();
+    const RecordedBox modbus{QStringLiteral("Interner Fehler"), 16, QStringLiteral("MODBUS-Fehler")};
+    const RecordedBox zMode = WriteError("Der Parameter Z-Mode konnte nicht gesetzt werden.");
+
+    // Switched on, but the device refuses: its stored limits are not fetched, the "---" boxes
+    // are refused.
+    form->chkZe->click();
+    device->AddFault(QStringLiteral("exception,reg=3022,code=4,times=1"));
+    Write();
+    EXPECT_TRUE(Reads().isEmpty());
+    EXPECT_EQ(form->txtZWarnung->text(), QStringLiteral("---"));
+    EXPECT_EQ(boxes.boxes(), (QList<RecordedBox>{modbus, zMode, Error("Ungültiger Ansprechwert. Zan = 2...500k."),
+                                                Error("Ungültiger Ansprechwert. Zan = 1...495k.")}));
+    EXPECT_EQ(WrittenTo(3001), std::nullopt);
+
+    // Switched off, refused again: the limits stay in their boxes.
+    form->txtZWarnung->setText(QStringLiteral("80"));
+    form->txtZAlarm->setText(QStringLiteral("40"));
+    form->chkZe->click();
+    device->AddFault(QStringLiteral("exception,reg=3022,code=4,times=1"));
+    Write();
+    EXPECT_EQ(boxes.boxes(), (QList<RecordedBox>{modbus, zMode}));
+    EXPECT_EQ(form->txtZWarnung->text(), QStringLiteral("80"));
+    EXPECT_EQ(form->txtZAlarm->text(), QStringLiteral("40"));
+}
+
+TEST_F(MbWriteTest, ADimmedImpedanceSwitchGoesOutAsOnButWritesNoZLimits) {
+    ConnectAndOpen(1);
+    form->chkZe->setCheckState(Qt::PartiallyChecked);
+    Write();
+    EXPECT_EQ(WrittenTo(3022), 1);
+    EXPECT_EQ(WrittenTo(3023), 500);
+    for (int reg : {3001, 3003, 3004, 3006}) EXPECT_EQ(WrittenTo(reg), std::nullopt) << reg;
+    EXPECT_TRUE(boxes.boxes().isEmpty());
+}
+
 TEST_F(MbWriteTest, ChoicesLeftEmptyWriteNothingAndSomeSaySo) {
     struct Case {
         int type;
@@ -298,6 +337,7 @@ TEST_F(MbWriteTest, AlarmWordsFromTheBitBoxes) {
     EXPECT_EQ(WrittenTo(3027), 0x0FFE);
     EXPECT_EQ(WrittenTo(3028), 0);
     form->chkR2_Bit[6]->setChecked(true);  // box 07
+    form->chkR2_Bit[7]->setCheckState(Qt::PartiallyChecked);  // a dimmed box sets no bit
     Write();
     EXPECT_EQ(WrittenTo(3028), 0x0080);
 }
@@ -384,6 +424,19 @@ TEST_F(MbWriteTest, AFailedReadShowsItsNotReadState) {
     Write();
     // The delay box is refused with its message; the cleared groups say nothing.
     EXPECT_EQ(boxes.boxes(), QList<RecordedBox>{Error("Ungültiger Ansprechwert. Tein = 0...10s.")});
+}
+
+TEST_F(MbWriteTest, AGoodReadAfterAFailedOneIsWrittenEvenWhereNoBoxChanged) {
+    Connect(1);
+    // The boxes show the device's values already: the second read changes no state.
+    device->SetParameter(3012, 0);
+    device->SetParameter(3027, 0);
+    for (int reg : {3012, 3027}) device->AddFault(QStringLiteral("noreply,reg=%1,times=1").arg(reg));
+    Open();
+    form->cmdReadPara->click();
+    Write();
+    EXPECT_EQ(WrittenTo(3012), 0);
+    EXPECT_EQ(WrittenTo(3027), 0);
 }
 
 TEST_F(MbWriteTest, CodeThatSetsAFailedSwitchLiftsItsMark) {
