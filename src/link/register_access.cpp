@@ -86,7 +86,10 @@ bool MbIsResultCode(const QByteArray& result) {
     return IsCrcTimeout(result) || MbExceptionCode(result).has_value();
 }
 
-QByteArray MbReadRegisters(LinkContext& link, qint16 startRegister, qint16 count) {
+namespace {
+
+// The reply frame of a read, or its result code after the dialogs.
+QByteArray ReadWithDialogs(LinkContext& link, qint16 startRegister, qint16 count) {
     const QByteArray result =
         MbLinkReadHoldingRegisters(link, link.state.DeviceAddress, startRegister, count);
     if (IsCrcTimeout(result)) {
@@ -97,9 +100,23 @@ QByteArray MbReadRegisters(LinkContext& link, qint16 startRegister, qint16 count
         // A missing register (code 2) is an expected answer: the parameter read uses it to
         // find the registers the device type lacks.
         if (*code != 2) ShowExceptionDialog(*code);
-        return result;
     }
-    return ReplyData(result);
+    return result;
+}
+
+}  // namespace
+
+QByteArray MbReadRegisters(LinkContext& link, qint16 startRegister, qint16 count) {
+    const QByteArray result = ReadWithDialogs(link, startRegister, count);
+    return MbIsResultCode(result) ? result : ReplyData(result);
+}
+
+QByteArray MbReadRegisterBytes(LinkContext& link, qint16 startRegister, qint16 count) {
+    const QByteArray result = ReadWithDialogs(link, startRegister, count);
+    if (MbIsResultCode(result)) return result;
+    if (result.size() < 5) return QByteArray(MbResultCrcTimeout);
+    const qsizetype byteCount = static_cast<quint8>(result[2]);
+    return result.mid(3, qMin<qsizetype>(byteCount, result.size() - 5));
 }
 
 bool MbWriteRegisters(LinkContext& link, qint16 startRegister, quint8 count, quint8 byteCount,

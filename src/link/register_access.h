@@ -14,6 +14,10 @@ namespace varnex {
 // (n = 1..6; "EXCEP_2" without a dialog) or "CRC_TIMEOUT" (after OK in the CRC prompt; Cancel
 // ends the program). Results are byte strings: Latin-1 view of the bytes.
 QByteArray MbReadRegisters(LinkContext& link, qint16 startRegister, qint16 count);
+// The same read with the same dialogs, for callers that need the data bytes themselves: the
+// reply's data bytes whatever their number (a reply of one register to a two-register read
+// is two bytes, not the decimal text of a value), or the result code.
+QByteArray MbReadRegisterBytes(LinkContext& link, qint16 startRegister, qint16 count);
 bool MbWriteRegisters(LinkContext& link, qint16 startRegister, quint8 count, quint8 byteCount,
                       const QByteArray& data);
 

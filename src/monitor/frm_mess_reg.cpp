@@ -127,7 +127,7 @@ void frmMessReg::cmdMessRegRead_Click() {
 
     // The value read as the monitor reads it, but a failed read shows its result text here:
     // this window is for finding out what the device answers.
-    const QByteArray value = MbReadRegisters(link, n, 2);
+    const QByteArray value = MbReadRegisterBytes(link, n, 2);
     if (self) lblMessVal->setText(MbIsResultCode(value) ? QString::fromLatin1(value) : RecordValueText(value));
 
     const QString statusText = MbReadStatusWord(link, static_cast<qint16>(n + 2), 1);

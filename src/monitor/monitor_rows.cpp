@@ -33,7 +33,7 @@ QLabel* WidgetRowTarget::Label(RowColumn column, int row) const {
 }
 
 QString MbReadRecordValue(LinkContext& link, qint16 startRegister, qint16 count) {
-    return RecordValueText(MbReadRegisters(link, startRegister, count));
+    return RecordValueText(MbReadRegisterBytes(link, startRegister, count));
 }
 
 QString MbReadStatusWord(LinkContext& link, qint16 startRegister, qint16 count) {
@@ -96,7 +96,7 @@ void MbShowChannelDescription(MonitorRowTarget& target, const QString& codeText,
 
 bool MbUpdateChannelRow(LinkContext& link, MonitorRowTarget& target, qint16 startRegister, int row,
                         MonitorRun* run) {
-    const QByteArray value = MbReadRegisters(link, startRegister, 2);
+    const QByteArray value = MbReadRegisterBytes(link, startRegister, 2);
     if (run && !run->AfterExchange(NoReply(value))) return false;
     MbShowChannelValue(target, RecordValueText(value), row, link.state.DeviceTypeCode);
 

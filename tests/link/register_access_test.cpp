@@ -109,6 +109,29 @@ TEST_F(RegisterAccessTest, SeveralRegistersComeBackAsTheDataBytes) {
     EXPECT_TRUE(boxes.boxes().isEmpty());
 }
 
+// The data bytes as they came: a one-register reply to a two-register read is two bytes, which
+// a caller can tell from four; MbReadRegisters would make "4660" of it, four bytes as well.
+TEST_F(RegisterAccessTest, TheByteReadHandsBackTheDataBytesWhateverTheirNumber) {
+    const struct {
+        QByteArray reply;
+        QByteArray result;
+    } cases[] = {
+        {ReadReply(Hex("42C80000")), Hex("42C80000")},
+        {ValueReply(0x1234), Hex("1234")},
+        {ReadReply(QByteArray()), QByteArray()},
+        {WithCrc(Hex("020314") + Hex("41424344")), QByteArray("ABCD")},
+        {ExceptionReply(3, 2), QByteArray("EXCEP_2")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.reply.toHex().toStdString());
+        port.replies = {c.reply};
+        EXPECT_EQ(MbReadRegisterBytes(fx.link, 1000, 2), c.result);
+    }
+    EXPECT_TRUE(boxes.boxes().isEmpty());
+    port.replies = {ValueReply(0x1234)};
+    EXPECT_EQ(MbReadRegisters(fx.link, 1000, 2), QByteArray("4660"));
+}
+
 TEST_F(RegisterAccessTest, AByteCountBeyondTheFrameNeverHandsBackTheCrc) {
     QByteArray frame = Hex("020314") + Hex("41424344");  // claims 20 bytes, carries 4
     port.replies = {WithCrc(frame)};

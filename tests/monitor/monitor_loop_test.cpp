@@ -295,6 +295,11 @@ TEST_F(ModbusLoopTest, TheRecordReaders) {
     EXPECT_EQ(MbReadRecordValue(fx.link, 2000, 2), "---");  // exception 2, no dialog
     EXPECT_EQ(MbReadStatusWord(fx.link, 2000, 1), "EXCEP_2");
     EXPECT_TRUE(boxes.boxes().isEmpty());
+
+    // One register in reply to the value's two: no value, not the digits of "4660" taken for
+    // four data bytes.
+    device.AddFault(QStringLiteral("garbage,reg=1004,times=1,hex=050302123444F3"));
+    EXPECT_EQ(MbReadRecordValue(fx.link, 1004, 2), "---");
 }
 
 }  // namespace
