@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QRadioButton>
 #include <cstdio>
+#include <functional>
 
 #include "link/modbus_link.h"
 #include "link/register_access.h"
@@ -85,6 +86,13 @@ protected:
         for (const QString& e : expected) EXPECT_EQ(Flags(e.section(u'=', 0, 0)).toStdString(), e.toStdString());
     }
     QLineEdit* Box(const char* name) const { return form->TextBox(QString::fromLatin1(name)); }
+    // How long after the first frame of `command` from frame `from` on the next frame went out.
+    LinkClock::Micros GapAfter(qsizetype from, const char* command) const {
+        const QByteArray wanted = QByteArray(command) + '&';
+        for (qsizetype i = from; i + 1 < port->sent.size(); ++i)
+            if (port->sent[i].mid(5).startsWith(wanted)) return port->onWire[i + 1] - port->onWire[i];
+        return -1;
+    }
 };
 
 std::string Lines(const char* text) { return QString::fromLatin1(text).split(u' ').join(u'\n').replace(u'_', u' ').toStdString(); }
@@ -180,6 +188,73 @@ TEST_F(QvxParameterTest, SetUpPerType) {
     }
 }
 
+// A second read sets the window up for the type again, whatever it shows. Columns: codes 1
+// and 2, 8, 9, 10, 6, and the rest (unknown codes included). Cells: e/d enabled/disabled,
+// v/h shown/hidden, "-" not touched (disabled before, still disabled after); a trailing "-"
+// also means the text "---", a trailing "=" a text left as it was.
+TEST_F(QvxParameterTest, EveryReadSetsUpTheTypesControls) {
+    const std::pair<const char*, const char*> rows[] = {
+        {"opt20uF opt30uF opt40uF opt50uF", "h v h h h h"},
+        {"Frame12 opt50Hz_1uF opt60Hz_10uF", "- e d d d d"},
+        {"chkZe", "e d d d d d"},
+        {"Frame11", "- d d d d d"},
+        {"Frame4", "e - d d d d"},
+        {"txtZWarnung txtZAlarm", "e d- d- d- d- d-"},
+        {"lblZWarnung lblZAlarm", "e d d d d d"},
+        {"chkRWarnung chkRAlarm", "v h h h h h"},
+        {"Frame13 chkAnkop", "e d e e e e"},
+        {"Frame19 lblBattH lblBattL Frame20 lblCrossH lblCrossL", "d d e d d d"},
+        {"txtBattH txtBattL txtCrossH txtCrossL", "d- d- e d= d- d-"},
+        {"Frame21 optAuto_08s optAuto_2s opt_08s opt_2s opt_8s", "d d e d d d"},
+        {"Frame5 chkUnterspg chkUeberSpg", "e e d e e e"},
+        {"txtUnterSpg txtUeberSpg", "e e d- e e e"},
+        {"Frame6 chkMemory", "e - - - - -"},
+        {"Frame22 optGENmode optDCmode", "d d d e d d"},
+        {"txtTan", "v v h v v v"},
+        {"txtTan1", "h h v h h h"},
+        {"txtTan2", "h h h h h h"},
+        {"Frame8 optBaud0 optBaud1200 optBaud2400 optBaud4800 optBaud9600 optBaud19200 optBaud38400 "
+         "optBaud57600 optBaud115200",
+         "- - - - d -"},
+        {"cmd_Para_File_open cmd_Para_File_Save", "h h h h h h"},
+    };
+    const std::pair<int, int> columns[] = {{1, 0}, {2, 0}, {8, 1}, {9, 2}, {10, 3}, {6, 4}, {3, 5}, {7, 5}, {11, 5}};
+    auto walk = [&](int column, const std::function<void(QWidget*, const QString&, QChar, QChar)>& cell) {
+        for (const auto& [names, cells] : rows) {
+            const QString c = QString::fromLatin1(cells).split(u' ')[column];
+            for (const QString& name : QString::fromLatin1(names).split(u' '))
+                cell(form->Control(name), name, c[0], c.size() > 1 ? c[1] : QChar());
+        }
+    };
+    for (const auto& [type, column] : columns) {
+        SCOPED_TRACE(type);
+        ConnectQvx(type == 11 ? 3 : type);
+        state().DeviceTypeCode = static_cast<quint8>(type);
+        Open();
+        walk(column, [](QWidget* control, const QString&, QChar what, QChar text) {
+            if (what == u'e' || what == u'-') control->setEnabled(false);
+            if (what == u'd') control->setEnabled(true);
+            if (what == u'v') control->setVisible(false);
+            if (what == u'h') control->setVisible(true);
+            if (!text.isNull()) qobject_cast<QLineEdit*>(control)->setText(QStringLiteral("x"));
+        });
+        Read();
+        walk(column, [this](QWidget* control, const QString& name, QChar what, QChar text) {
+            const std::string n = name.toStdString();
+            if (what == u'e' || what == u'd' || what == u'-') {
+                EXPECT_EQ(control->testAttribute(Qt::WA_ForceDisabled), what != u'e') << n;
+            }
+            if (what == u'v' || what == u'h') {
+                EXPECT_EQ(control->isHidden(), what == u'h') << n;
+            }
+            if (!text.isNull()) {
+                EXPECT_EQ(qobject_cast<QLineEdit*>(control)->text(), text == u'-' ? QStringLiteral("---") : QStringLiteral("x")) << n;
+            }
+        });
+        CloseWindow();
+    }
+}
+
 TEST_F(QvxParameterTest, ImpedanceOffLeavesTheZLimitsOffAndTheRFlagsHidden) {
     ConnectQvx(1);
     device->SetParameter(3022, 0);
@@ -198,6 +273,12 @@ TEST_F(QvxParameterTest, ImpedanceAnswersPickTheFrequencyOrDisableTheSwitch) {
     Open();
     ExpectValues({"chkZe=2", "opt60Hz_10uF=on", "opt50Hz_1uF=off", "chkRWarnung=2"});
     ExpectFlags({"chkZe=ev", "chkRWarnung=ev"});
+    // Written back as read: on, then 60 Hz, and the device gets its time before the limits.
+    qsizetype from = port->sent.size();
+    Write();
+    EXPECT_EQ(Commands(5), Lines(":CAN_8 :TRSH_1 :CAN_8 :TRSH_600 :CAN_12"));
+    EXPECT_GE(GapAfter(from, ":TRSH 600"), LinkClock::FromMs(200));
+    EXPECT_EQ(device->Parameter(3023), 600);
 
     // An answer that is neither off nor a frequency: the switch is disabled and keeps its
     // state, which then decides whether the Z limits are asked for.
@@ -207,6 +288,20 @@ TEST_F(QvxParameterTest, ImpedanceAnswersPickTheFrequencyOrDisableTheSwitch) {
     ExpectFlags({"chkZe=dv"});
     EXPECT_NE(Commands().find(":TRSH? 12"), std::string::npos);
     EXPECT_TRUE(boxes.boxes().isEmpty());
+    CloseWindow();
+
+    // The same answer on a fresh window: the switch stays off, the R flags stay as they are,
+    // and the write switches the measurement off and hides them.
+    ConnectQvx(1);
+    device->SetQvxReply(QStringLiteral(":TRSH? 8"), QStringLiteral("FndHz 550"));
+    Open();
+    ExpectValues({"chkZe=0", "txtZWarnung=off"});
+    ExpectFlags({"chkZe=dv", "chkRWarnung=ev", "chkRAlarm=ev"});
+    from = port->sent.size();
+    Write();
+    EXPECT_EQ(Commands(4), Lines(":CAN_8 :TRSH_0 :CAN_1 :TRSH_100"));
+    EXPECT_GE(GapAfter(from, ":TRSH 0"), LinkClock::FromMs(200));
+    ExpectFlags({"chkRWarnung=eh", "chkRAlarm=eh"});
 }
 
 TEST_F(QvxParameterTest, InvalidCodesShowTheirMessageAndLeaveTheControl) {
@@ -448,6 +543,7 @@ TEST_F(QvxParameterTest, VoltageLimitsFollowTheirFlagsAndOff) {
     };
     const Case cases[] = {
         {"txtUnterSpg", "5", "", "off", "chkUnterspg=2", true},
+        {"txtUnterSpg", "1", "", "off", "chkUnterspg=2", true},
         {"txtUnterSpg", "0", ":CAN 4\n:TRSH 0\n", "off", "chkUnterspg=0", false},
         {"txtUnterSpg", "off", ":CAN 4\n:TRSH 0\n", "off", "chkUnterspg=0", false},
         {"txtUnterSpg", "-3", ":CAN 4\n:TRSH 0\n", "off", "chkUnterspg=0", false},
