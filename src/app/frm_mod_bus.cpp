@@ -3,7 +3,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QMenuBar>
-#include <QScreen>
+#include <QLayout>
 #include <QScreen>
 #include <QStyle>
 #include <algorithm>
@@ -60,6 +60,16 @@ std::optional<TerminalDock> ComputeTerminalDock(const DockInput& in) {
     return dock;
 }
 
+QSize ChildFitSize(QSize current, QSize area, QSize child, const QRect& frame, const QRect& screen) {
+    QSize wanted = current + (child - area).expandedTo(QSize(0, 0));
+    if (!screen.isEmpty()) {
+        const QSize chrome = frame.size() - current;
+        const QSize room(screen.right() + 1 - frame.left(), screen.bottom() + 1 - frame.top());
+        wanted = wanted.boundedTo(room - chrome);
+    }
+    return wanted.expandedTo(current);
+}
+
 QString PortPanelText(qint16 comPort, qint32 baudRate, const QString& frameFormat) {
     QString prefix;
     if (frameFormat == QLatin1String(",e,7,1")) {
@@ -89,6 +99,9 @@ frmModBus::frmModBus(AppState& state, SerialPort& port)
 
     mdiArea = new QMdiArea(this);
     mdiArea->setObjectName(QStringLiteral("mdiArea"));
+    // A child larger than the screen leaves room for can be scrolled to.
+    mdiArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    mdiArea->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setCentralWidget(mdiArea);
     ctx_.mdiArea = mdiArea;
 
@@ -105,6 +118,7 @@ frmModBus::frmModBus(AppState& state, SerialPort& port)
 }
 
 frmModBus::~frmModBus() {
+    closing_ = true;
     Timer2.stop();
     // Child windows refer to the context and the link; they go while both still exist.
     delete takeCentralWidget();
@@ -263,6 +277,7 @@ void frmModBus::MDIForm_Unload() {
 }
 
 void frmModBus::closeEvent(QCloseEvent* event) {
+    closing_ = true;
     // The open child window goes first, so its unload handler runs.
     if (mdiArea) mdiArea->closeAllSubWindows();
     event->accept();
@@ -318,43 +333,57 @@ void frmModBus::mnuParaReg_Click() {
     }
 }
 
+template <typename T>
+void frmModBus::OpenWhole() {
+    if (T* form = OpenChildForm<T>(ctx_)) ShowWholeChild(form->subWindow());
+}
+
 void frmModBus::OpenMonitorWindow() {
     lastOpened = QStringLiteral("frmMbMonitor");
-    if (frmMbMonitor* form = OpenChildForm<frmMbMonitor>(ctx_)) ShowWholeChild(form->subWindow());
+    OpenWhole<frmMbMonitor>();
 }
 void frmModBus::OpenBatteryMonitorWindow() {
     lastOpened = QStringLiteral("frmBatMonitor");
-    if (frmBatMonitor* form = OpenChildForm<frmBatMonitor>(ctx_)) ShowWholeChild(form->subWindow());
+    OpenWhole<frmBatMonitor>();
 }
 void frmModBus::OpenParameterWindow() {
     lastOpened = QStringLiteral("frmMbParameter");
-    if (frmMbParameter* form = OpenChildForm<frmMbParameter>(ctx_)) ShowWholeChild(form->subWindow());
+    OpenWhole<frmMbParameter>();
 }
 
 void frmModBus::ShowWholeChild(QMdiSubWindow* sub) {
-    if (!sub || !mdiArea) return;
-    // Grow the main window so the child fits, as far as the screen allows; what still does
-    // not fit can be scrolled to.
-    mdiArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    mdiArea->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    const QSize missing = sub->frameGeometry().size() + QSize(sub->x(), sub->y()) - mdiArea->viewport()->size();
-    if (missing.width() <= 0 && missing.height() <= 0) return;
-    QSize wanted = size() + missing.expandedTo(QSize(0, 0));
-    if (const QScreen* screen = this->screen()) {
-        const QRect room = screen->availableGeometry();
-        wanted = wanted.boundedTo(QSize(room.right() - x() + 1, room.bottom() - y() + 1) -
-                                  (frameGeometry().size() - size()));
+    if (!sub || sub->isHidden() || !mdiArea) return;
+    // The child's load handler has just hidden the toolbar: measure the area as laid out now.
+    if (QLayout* frame = layout()) frame->activate();
+    const QSize area = mdiArea->maximumViewportSize();
+    const QSize before = size();
+    const QScreen* where = screen();
+    const QSize wanted =
+        ChildFitSize(before, area, sub->size(), frameGeometry(), where ? where->availableGeometry() : QRect());
+    if (wanted != before) {
+        resize(wanted);
+        // Back to the former size once the child closes, unless the user has resized the
+        // window in the meantime.
+        const QSize grown = size();
+        connect(sub, &QObject::destroyed, this, [this, before, grown] {
+            if (!closing_ && size() == grown) resize(before);
+        });
     }
-    resize(wanted.expandedTo(size()));
+    // The area places a child larger than itself with its right edge at the area's (its
+    // caption out of sight to the left); put it where it is seen whole, or from its top left
+    // corner where the screen leaves too little room.
+    const QSize shown = area + (size() - before);
+    const auto inside = [](int pos, int extent, int room) { return std::clamp(pos, 0, std::max(0, room - extent)); };
+    sub->move(inside(sub->x(), sub->width(), shown.width()), inside(sub->y(), sub->height(), shown.height()));
 }
 
 void frmModBus::OpenMessRegWindow() {
     lastOpened = QStringLiteral("frmMessReg");
-    if (frmMessReg* form = OpenChildForm<frmMessReg>(ctx_)) ShowWholeChild(form->subWindow());
+    OpenWhole<frmMessReg>();
 }
 void frmModBus::OpenParaRegWindow() {
     lastOpened = QStringLiteral("frmParaReg");
-    if (frmParaReg* form = OpenChildForm<frmParaReg>(ctx_)) ShowWholeChild(form->subWindow());
+    OpenWhole<frmParaReg>();
 }
 
 void frmModBus::mnuBeenden_Click() {
@@ -362,11 +391,11 @@ void frmModBus::mnuBeenden_Click() {
     close();
 }
 
-void frmModBus::mnuSchnittstelle_Click() { OpenChildForm<ModBusLink>(ctx_); }
+void frmModBus::mnuSchnittstelle_Click() { OpenWhole<ModBusLink>(); }
 
-void frmModBus::mnuGeräteadresse_Click() { OpenChildForm<frmGeräteadresse>(ctx_); }
+void frmModBus::mnuGeräteadresse_Click() { OpenWhole<frmGeräteadresse>(); }
 
-void frmModBus::mnuInfo_Click() { OpenChildForm<frmAbout>(ctx_); }
+void frmModBus::mnuInfo_Click() { OpenWhole<frmAbout>(); }
 
 void frmModBus::mnuTerminal_Click() {
     if (mnuTerminal->isChecked()) {

@@ -47,6 +47,12 @@ struct DockInput {
 // the terminal cannot take the height.
 std::optional<TerminalDock> ComputeTerminalDock(const DockInput& in);
 
+// The main window's inner size at which a child window of size `child` fits its MDI area:
+// `area` is the area's size, scroll bars left out, at the present inner size `current`, and
+// `frame` the window's outer geometry. As far as the room right of and below the window on
+// `screen` allows (empty: unknown); never smaller than now.
+QSize ChildFitSize(QSize current, QSize area, QSize child, const QRect& frame, const QRect& screen);
+
 // "ModBus RTU-Port = COM3, 9600,e,8,1": the status-bar text of the port settings.
 QString PortPanelText(qint16 comPort, qint32 baudRate, const QString& frameFormat);
 
@@ -146,7 +152,11 @@ private:
     void OpenParameterWindow();
     void OpenMessRegWindow();
     void OpenParaRegWindow();
-    // Makes room in the main window for a child window larger than its area.
+    // Opens a dialog or working window, seen whole.
+    template <typename T>
+    void OpenWhole();
+    // Makes room in the main window for a child window larger than its area and puts the
+    // child where it is seen whole; the window gets its size back when the child closes.
     void ShowWholeChild(QMdiSubWindow* sub);
 
     AppState& state_;
@@ -155,6 +165,7 @@ private:
     AppContext ctx_;
     QAction* toolbarTerminal_ = nullptr;
     QString caption_;  // as set, before the title's placeholder escaping
+    bool closing_ = false;
 };
 
 }  // namespace varnex

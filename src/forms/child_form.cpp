@@ -1,11 +1,9 @@
 #include "forms/child_form.h"
 
-#include <QApplication>
-#include <QFontMetrics>
 #include <QKeyEvent>
 #include <QPushButton>
-#include <QStyle>
-#include <QStyleOptionTitleBar>
+
+#include "forms/title_bar_caption.h"
 
 namespace varnex {
 
@@ -20,8 +18,7 @@ void FitToContents(QMdiSubWindow* sub) {
     if (QWidget* form = sub->widget(); form && form->testAttribute(Qt::WA_Resized))
         target = target.expandedTo(form->size() + (sub->sizeHint() - form->sizeHint()));
     sub->resize(target);
-    const CaptionRoom room = TitleBarCaptionRoom(sub);
-    if (room.needed > room.available) sub->resize(sub->width() + room.needed - room.available, sub->height());
+    WidenForCaption(sub);
 }
 
 // The sub-window runs the form's unload handler on every close, the close box included.
@@ -71,18 +68,6 @@ void ChildFormHost::Show(AppContext& ctx, ChildForm* form) {
         FitToContents(sub);
         sub->show();
     }
-}
-
-CaptionRoom TitleBarCaptionRoom(QMdiSubWindow* sub) {
-    QStyleOptionTitleBar option;
-    option.initFrom(sub);
-    option.text = sub->windowTitle();
-    option.titleBarFlags = sub->windowFlags();
-    option.subControls = QStyle::SC_All;
-    option.rect = QRect(0, 0, sub->width(), sub->style()->pixelMetric(QStyle::PM_TitleBarHeight, &option, sub));
-    const QRect label = sub->style()->subControlRect(QStyle::CC_TitleBar, &option, QStyle::SC_TitleBarLabel, sub);
-    const QFontMetrics metrics(QApplication::font("QMdiSubWindowTitleBar"));
-    return CaptionRoom{label.width(), metrics.horizontalAdvance(sub->windowTitle())};
 }
 
 void ChildForm::keyPressEvent(QKeyEvent* event) {

@@ -43,25 +43,9 @@ private:
     QPointer<QMdiSubWindow> sub_;
     bool unloaded_ = false;
     friend void RunUnload(ChildForm* form);
-
-// The room a sub-window's title bar leaves for the caption at its present width, and the room
-// the caption needs, in pixels. Child windows open wide enough for their caption.
-struct CaptionRoom {
-    int available = 0;
-    int needed = 0;
-};
-CaptionRoom TitleBarCaptionRoom(QMdiSubWindow* sub);
 };
 
 void RunUnload(ChildForm* form);
-
-// The room a sub-window's title bar leaves for the caption at its present width, and the room
-// the caption needs, in pixels. Child windows open wide enough for their caption.
-struct CaptionRoom {
-    int available = 0;
-    int needed = 0;
-};
-CaptionRoom TitleBarCaptionRoom(QMdiSubWindow* sub);
 
 // Opens form type T as a child window unless one of that type is already open (then it is
 // brought to the front and returned). The window deletes itself when closed.

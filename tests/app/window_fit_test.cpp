@@ -7,12 +7,20 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QScreen>
 #include <QTest>
+#include <QTimer>
 #include <functional>
 
 #include "app/frm_about.h"
 #include "app/frm_geraeteadresse.h"
+#include "app/frm_mod_bus.h"
 #include "app/mod_bus_link.h"
+#include "monitor/frm_mess_reg.h"
+#include "parameters/frm_para_reg.h"
+#include "sim/device.h"
+#include "sim/sim_serial_port.h"
 #include "support/fake_main_window.h"
 #include "support/fake_serial_port.h"
 #include "support/msgbox_recorder.h"
@@ -80,6 +88,153 @@ TEST_F(WindowFitTest, EnterPressesTheDefaultButton) {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(link.isNull());
     EXPECT_EQ(fx.state().BaudRate, 19200);
+}
+
+// ---- In the main window -------------------------------------------------------------------
+
+// Every dialog and working window opened from the main window's toolbar, for both protocols
+// and the device types whose windows differ, after what its first use shows as well.
+struct OpenCase {
+    const char* what;
+    sim::Protocol protocol;
+    int type;
+    const char* key;  // the toolbar button that opens it
+    std::function<void(ChildForm*)> use;
+};
+void PrintTo(const OpenCase& c, std::ostream* os) { *os << c.what; }
+
+void Press(ChildForm* form, const char* button) {
+    auto* b = form->findChild<QPushButton*>(QString::fromLatin1(button));
+    ASSERT_NE(b, nullptr) << button;
+    b->click();
+}
+// One monitor pass: Stop is pressed at the run's first event pump.
+void OnePass(ChildForm* form) {
+    QTimer::singleShot(0, form, [form] { Press(form, "cmdStop"); });
+    Press(form, "cmdRunMonitor");
+}
+void ReadRecord(ChildForm* form) {
+    auto* w = dynamic_cast<frmMessReg*>(form);
+    ASSERT_NE(w, nullptr);
+    w->txtMessRegNr->setText(QStringLiteral("1000"));
+    w->cmdMessRegRead->click();
+}
+void ReadIdentityRegisters(ChildForm* form) {
+    auto* w = dynamic_cast<frmParaReg*>(form);
+    ASSERT_NE(w, nullptr);
+    w->txtParaReg->setText(QStringLiteral("9800"));
+    w->cmbRegAnz->setEditText(QStringLiteral("10"));
+    w->cmdRead->click();
+}
+
+using sim::Protocol;
+const OpenCase kOpenCases[] = {
+    {"interface dialog", Protocol::Modbus, 1, "INTERFACE", nullptr},
+    {"address dialog", Protocol::Modbus, 1, "DEV_ADR", nullptr},
+    {"about box", Protocol::Modbus, 1, "INFO", nullptr},
+    {"monitor, type 1", Protocol::Modbus, 1, "DEV_MONITOR", OnePass},
+    {"monitor, type 8", Protocol::Modbus, 8, "DEV_MONITOR", OnePass},
+    {"monitor, type 10", Protocol::Modbus, 10, "DEV_MONITOR", OnePass},
+    {"battery monitor", Protocol::Modbus, 9, "DEV_MONITOR", OnePass},
+    {"monitor, qvx, type 1", Protocol::Qvx, 1, "DEV_MONITOR", OnePass},
+    {"monitor, qvx, type 9", Protocol::Qvx, 9, "DEV_MONITOR", OnePass},
+    {"monitor, qvx, type 10", Protocol::Qvx, 10, "DEV_MONITOR", OnePass},
+    {"parameters, type 1", Protocol::Modbus, 1, "DEV_PARA", nullptr},
+    {"parameters, type 8", Protocol::Modbus, 8, "DEV_PARA", nullptr},
+    {"parameters, type 9", Protocol::Modbus, 9, "DEV_PARA", nullptr},
+    {"parameters, type 10", Protocol::Modbus, 10, "DEV_PARA", nullptr},
+    {"parameters, qvx, type 1", Protocol::Qvx, 1, "DEV_PARA", nullptr},
+    {"parameters, qvx, type 9", Protocol::Qvx, 9, "DEV_PARA", nullptr},
+    {"parameters, qvx, type 10", Protocol::Qvx, 10, "DEV_PARA", nullptr},
+    {"measurement registers", Protocol::Modbus, 1, "DEBUG_VALUE", ReadRecord},
+    {"parameter registers", Protocol::Modbus, 1, "DEBUG_PARA", ReadIdentityRegisters},
+};
+
+class MainWindowFitTest : public ::testing::TestWithParam<OpenCase> {};
+
+TEST_P(MainWindowFitTest, TheWindowOpensWholeAndTheMainWindowGetsItsSizeBack) {
+    const OpenCase& c = GetParam();
+    sim::Device device({.type = c.type, .address = 5, .protocol = c.protocol});
+    sim::SimSerialPort port(device);
+    port.SetInstant(true);
+    test::MsgBoxRecorder boxes;
+    AppState state;
+    frmModBus window(state, port);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    // A detected device.
+    const bool qvx = c.protocol == Protocol::Qvx;
+    state.ComPort = 1;
+    state.BaudRate = 9600;
+    state.FrameFormat = QString::fromLatin1(qvx ? ",e,7,1" : ",e,8,1");
+    state.DeviceAddress = 5;
+    state.QvxAddressPrefix = QStringLiteral(":;005");
+    state.DeviceTypeCode = static_cast<quint8>(c.type);
+    state.DeviceTypeString = qvx ? device.QvxName() : device.ModbusIdentity();
+    ASSERT_EQ(window.screen()->availableGeometry(), QRect(0, 0, 1920, 1080));  // room for every window
+    const QSize start = window.size();
+
+    window.Toolbar1_ButtonClick(QString::fromLatin1(c.key));
+    ASSERT_EQ(window.mdiArea->subWindowList().size(), 1);
+    QPointer<QMdiSubWindow> sub = window.mdiArea->subWindowList().first();
+    auto* form = dynamic_cast<ChildForm*>(sub->widget());
+    ASSERT_NE(form, nullptr);
+    QCoreApplication::processEvents();
+
+    // Whole in the area, caption and all, the main window no larger than that needs.
+    const QSize area = window.mdiArea->viewport()->size();
+    EXPECT_TRUE(QRect(QPoint(0, 0), area).contains(sub->geometry()))
+        << "child at " << sub->x() << "," << sub->y() << " " << sub->width() << "x" << sub->height()
+        << " in an area of " << area.width() << "x" << area.height();
+    if (window.width() > start.width()) {
+        EXPECT_EQ(area.width(), sub->width());
+    }
+    if (window.height() > start.height()) {
+        EXPECT_EQ(area.height(), sub->height());
+    }
+    test::ExpectShowsAllText(sub);
+    if (c.use) {
+        c.use(form);
+        SCOPED_TRACE("after its first use");
+        test::ExpectShowsAllText(sub);
+    }
+
+    form->CloseForm();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(sub.isNull());
+    EXPECT_EQ(window.size(), start);
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryWindow, MainWindowFitTest, ::testing::ValuesIn(kOpenCases),
+                         [](const ::testing::TestParamInfo<OpenCase>& info) {
+                             QString name = QString::fromLatin1(info.param.what);
+                             name.replace(QRegularExpression(QStringLiteral("[^A-Za-z0-9]+")), QStringLiteral("_"));
+                             return name.toStdString();
+                         });
+
+TEST(ChildFitSizeTest, GrowsByWhatIsMissingAsFarAsTheScreenAllows) {
+    const QRect screen(0, 0, 1920, 1080);
+    struct Case {
+        const char* what;
+        QSize current, area, child;
+        QRect frame;
+        QSize expected;
+    };
+    const Case cases[] = {
+        {"fits: unchanged", {800, 600}, {800, 520}, {600, 400}, {320, 0, 800, 600}, {800, 600}},
+        {"wider and taller", {800, 600}, {800, 520}, {1372, 780}, {320, 0, 800, 600}, {1372, 860}},
+        {"only wider", {800, 600}, {800, 520}, {828, 300}, {320, 0, 800, 600}, {828, 600}},
+        {"window frame counted", {800, 600}, {800, 520}, {1372, 780}, {315, 0, 810, 630}, {1372, 860}},
+        {"bounded by the screen", {800, 600}, {800, 520}, {1800, 1200}, {320, 0, 800, 600}, {1600, 1080}},
+        {"bounded, frame counted", {800, 600}, {800, 520}, {1800, 1200}, {315, 0, 810, 630}, {1595, 1050}},
+        {"never smaller", {800, 600}, {800, 520}, {1800, 700}, {1500, 0, 800, 600}, {800, 780}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(ChildFitSize(c.current, c.area, c.child, c.frame, screen), c.expected);
+    }
+    // An unknown screen leaves no bound.
+    EXPECT_EQ(ChildFitSize({800, 600}, {800, 520}, {2500, 780}, {320, 0, 800, 600}, QRect()), QSize(2500, 860));
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <QWidget>
 
 #include "forms/child_form.h"
+#include "forms/title_bar_caption.h"
 
 namespace varnex::test {
 
@@ -55,8 +56,7 @@ inline void ExpectShowsAllText(QWidget* window) {
         EXPECT_TRUE(window->rect().contains(r)) << w->objectName().toStdString() << " cut off";
     }
     if (auto* sub = qobject_cast<QMdiSubWindow*>(window)) {
-        const CaptionRoom room = TitleBarCaptionRoom(sub);
-        EXPECT_GE(room.available, room.needed) << "caption cut: " << sub->windowTitle().toStdString();
+        EXPECT_EQ(TitleBarShownCaption(sub).toStdString(), sub->windowTitle().toStdString()) << "caption cut";
     }
 }
 
