@@ -227,11 +227,8 @@ void frmBatMonitor::Form_Load() {
         }
     }
 
-    if (subWindow()) {
-        subWindow()->move(0, 0);
-        // A close while the loop runs ends the run first; see eventFilter.
-        subWindow()->installEventFilter(this);
-    }
+    // A close while the loop runs ends the run first; see eventFilter.
+    if (subWindow()) subWindow()->installEventFilter(this);
     ColourLegend(Shape);
     ctx_.main.LockMainWindow();
 

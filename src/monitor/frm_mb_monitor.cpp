@@ -166,11 +166,7 @@ QWidget* frmMbMonitor::BuildButtons() {
 }
 
 void frmMbMonitor::Form_Load() {
-    if (QMdiSubWindow* sub = subWindow()) {
-        sub->installEventFilter(this);
-        sub->resize(sub->sizeHint().expandedTo(sub->minimumSizeHint()));
-        sub->move(0, 0);
-    }
+    if (QMdiSubWindow* sub = subWindow()) sub->installEventFilter(this);
     ColourLegend(Shape);
     ctx_.main.LockMainWindow();
 

@@ -263,19 +263,20 @@ void frmMbParameter::BuildLayout() {
     vertical(Frame8, {optBaud0, optBaud1200, optBaud2400, optBaud4800, optBaud9600, optBaud19200, optBaud38400,
                       optBaud57600, optBaud115200});
     vertical(Frame9, {optNo, optOdd, optEven});
-    // The two K1/K2 boxes stand in the place of the common response delay, beside its label,
-    // captioned above.
+    // The two K1/K2 boxes stand in the place of the common response delay, captioned above,
+    // on a line of their own so that no box covers another where all three show. The label
+    // spans both lines and so stands beside whichever shows.
     auto* d = new QGridLayout(Frame10);
     d->addWidget(lblTein, 0, 0);
     d->addWidget(txtTein, 0, 1, 1, 2);
     d->addWidget(Label1, 1, 1);
     d->addWidget(Label2, 1, 2);
-    d->addWidget(lblTan, 2, 0);
+    d->addWidget(lblTan, 2, 0, 2, 1);
     d->addWidget(txtTan, 2, 1, 1, 2);
-    d->addWidget(txtTan1, 2, 1);
-    d->addWidget(txtTan2, 2, 2);
-    d->addWidget(lblTab, 3, 0);
-    d->addWidget(txtTab, 3, 1, 1, 2);
+    d->addWidget(txtTan1, 3, 1);
+    d->addWidget(txtTan2, 3, 2);
+    d->addWidget(lblTab, 4, 0);
+    d->addWidget(txtTab, 4, 1, 1, 2);
     vertical(Frame11, {chkZe});
     auto* f = new QGridLayout(Frame12);
     column(f, 0, opt50Hz_1uF, opt20uF, opt40uF);
@@ -452,7 +453,6 @@ void frmMbParameter::Form_Load() {
     }
     ApplyRangeCaptions(ctx_.state.DeviceTypeCode);
     ctx_.main.LockMainWindow();
-    if (subWindow()) subWindow()->resize(subWindow()->sizeHint());
     if (closeAfterRun_) {
         closeAfterRun_ = false;
         stopRequested_ = false;

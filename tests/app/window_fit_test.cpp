@@ -8,6 +8,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScrollBar>
 #include <QScreen>
 #include <QTest>
 #include <QTimer>
@@ -150,36 +151,50 @@ const OpenCase kOpenCases[] = {
     {"parameter registers", Protocol::Modbus, 1, "DEBUG_PARA", ReadIdentityRegisters},
 };
 
+// The main window with a device of the given protocol and type detected behind its port.
+struct DetectedDevice {
+    DetectedDevice(Protocol protocol, int type)
+        : device({.type = type, .address = 5, .protocol = protocol}), port(device), window(state, port) {
+        port.SetInstant(true);
+        window.show();
+        const bool qvx = protocol == Protocol::Qvx;
+        state.ComPort = 1;
+        state.BaudRate = 9600;
+        state.FrameFormat = QString::fromLatin1(qvx ? ",e,7,1" : ",e,8,1");
+        state.DeviceAddress = 5;
+        state.QvxAddressPrefix = QStringLiteral(":;005");
+        state.DeviceTypeCode = static_cast<quint8>(type);
+        state.DeviceTypeString = qvx ? device.QvxName() : device.ModbusIdentity();
+    }
+    // The one child window open, after opening it with a toolbar button.
+    QMdiSubWindow* Open(const char* key) {
+        window.Toolbar1_ButtonClick(QString::fromLatin1(key));
+        QCoreApplication::processEvents();
+        const QList<QMdiSubWindow*> open = window.mdiArea->subWindowList();
+        return open.size() == 1 ? open.first() : nullptr;
+    }
+
+    sim::Device device;
+    sim::SimSerialPort port;
+    test::MsgBoxRecorder boxes;
+    AppState state;
+    frmModBus window;
+};
+
 class MainWindowFitTest : public ::testing::TestWithParam<OpenCase> {};
 
 TEST_P(MainWindowFitTest, TheWindowOpensWholeAndTheMainWindowGetsItsSizeBack) {
     const OpenCase& c = GetParam();
-    sim::Device device({.type = c.type, .address = 5, .protocol = c.protocol});
-    sim::SimSerialPort port(device);
-    port.SetInstant(true);
-    test::MsgBoxRecorder boxes;
-    AppState state;
-    frmModBus window(state, port);
-    window.show();
+    DetectedDevice line(c.protocol, c.type);
+    frmModBus& window = line.window;
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-    // A detected device.
-    const bool qvx = c.protocol == Protocol::Qvx;
-    state.ComPort = 1;
-    state.BaudRate = 9600;
-    state.FrameFormat = QString::fromLatin1(qvx ? ",e,7,1" : ",e,8,1");
-    state.DeviceAddress = 5;
-    state.QvxAddressPrefix = QStringLiteral(":;005");
-    state.DeviceTypeCode = static_cast<quint8>(c.type);
-    state.DeviceTypeString = qvx ? device.QvxName() : device.ModbusIdentity();
     ASSERT_EQ(window.screen()->availableGeometry(), QRect(0, 0, 1920, 1080));  // room for every window
     const QSize start = window.size();
 
-    window.Toolbar1_ButtonClick(QString::fromLatin1(c.key));
-    ASSERT_EQ(window.mdiArea->subWindowList().size(), 1);
-    QPointer<QMdiSubWindow> sub = window.mdiArea->subWindowList().first();
+    QPointer<QMdiSubWindow> sub = line.Open(c.key);
+    ASSERT_TRUE(sub);
     auto* form = dynamic_cast<ChildForm*>(sub->widget());
     ASSERT_NE(form, nullptr);
-    QCoreApplication::processEvents();
 
     // Whole in the area, caption and all, the main window no larger than that needs.
     const QSize area = window.mdiArea->viewport()->size();
@@ -211,6 +226,25 @@ INSTANTIATE_TEST_SUITE_P(EveryWindow, MainWindowFitTest, ::testing::ValuesIn(kOp
                              name.replace(QRegularExpression(QStringLiteral("[^A-Za-z0-9]+")), QStringLiteral("_"));
                              return name.toStdString();
                          });
+
+// Where the screen leaves too little room right of the main window, the child stands at the
+// area's top left corner (caption in sight) and can be scrolled to.
+TEST(MainWindowFitTest, ALargeChildOnTooSmallARoomIsSeenFromItsTopLeftCorner) {
+    DetectedDevice line(Protocol::Modbus, 1);
+    frmModBus& window = line.window;
+    window.move(1500, 0);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    const QSize start = window.size();
+    QPointer<QMdiSubWindow> sub = line.Open("DEV_PARA");
+    ASSERT_TRUE(sub);
+    EXPECT_EQ(sub->pos(), QPoint(0, 0));
+    EXPECT_EQ(window.width(), start.width());
+    EXPECT_GT(sub->width(), window.mdiArea->viewport()->width());
+    EXPECT_TRUE(window.mdiArea->horizontalScrollBar()->isVisible());
+    sub->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(window.size(), start);
+}
 
 TEST(ChildFitSizeTest, GrowsByWhatIsMissingAsFarAsTheScreenAllows) {
     const QRect screen(0, 0, 1920, 1080);

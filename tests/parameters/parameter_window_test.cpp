@@ -320,6 +320,53 @@ TEST_F(ParameterWindowTest, ResponseDelayBoxesPerType) {
     }
 }
 
+// Whichever response-delay boxes show stand on the line of their label, the K1 and K2 boxes
+// under their captions, and none covers another (type 6 shows all three).
+TEST_F(ParameterWindowTest, ResponseDelayBoxesStandBesideTheirLabel) {
+    const struct {
+        int type;
+        sim::Protocol protocol;
+    } cases[] = {{1, sim::Protocol::Modbus}, {6, sim::Protocol::Modbus}, {9, sim::Protocol::Modbus},
+                 {9, sim::Protocol::Qvx}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.type);
+        Connect(c.type, {.type = c.type, .address = 5, .protocol = c.protocol});
+        fx->area.resize(1600, 1200);
+        fx->area.show();
+        Open();
+        ASSERT_NE(form, nullptr);
+        QCoreApplication::processEvents();
+        const auto where = [this](QWidget* w) { return QRect(w->mapTo(form, QPoint(0, 0)), w->size()); };
+        const QRect label = where(form->lblTan);
+        QList<QLineEdit*> shown;
+        for (QLineEdit* box : {form->txtTan, form->txtTan1, form->txtTan2})
+            if (box->isVisible()) shown << box;
+        ASSERT_FALSE(shown.isEmpty());
+        for (QLineEdit* box : shown) {
+            SCOPED_TRACE(box->objectName().toStdString());
+            const QRect r = where(box);
+            if (shown.size() < 3) {
+                EXPECT_LE(r.top(), label.center().y());
+                EXPECT_GE(r.bottom(), label.center().y());
+            }
+            EXPECT_GT(r.left(), label.right());
+            for (QLineEdit* other : shown) {
+                if (other != box) {
+                    EXPECT_FALSE(r.intersects(where(other))) << other->objectName().toStdString();
+                }
+            }
+        }
+        for (const auto& [box, caption] : {std::pair{form->txtTan1, form->Label1}, std::pair{form->txtTan2, form->Label2}}) {
+            if (!box->isVisible()) continue;
+            EXPECT_LT(where(caption).bottom(), where(box).top());
+            EXPECT_LE(where(box).left(), where(caption).left());
+            EXPECT_GT(where(box).right(), where(caption).left());
+        }
+        form->cmdClose_Click();
+        EXPECT_TRUE(Closed());
+    }
+}
+
 TEST_F(ParameterWindowTest, TypeSixUnderModbusLoadsOnWithoutRelayCaptionsOrDelaySwitch) {
     ConnectAndOpen(6);
     ASSERT_NE(form, nullptr);
