@@ -10,11 +10,10 @@ namespace varnex {
 
 namespace {
 
-// A paint device that draws nothing and keeps the text the painting wrote, in order.
+// A paint device that draws nothing and keeps the texts painted on it.
 class TextRecorder final : public QPaintDevice {
 public:
     explicit TextRecorder(const QWidget* like) : like_(like) {}
-    ~TextRecorder() override = default;
 
     QPaintEngine* paintEngine() const override { return &engine_; }
     // The texts painted, one for each pass.
@@ -105,7 +104,11 @@ void WidenForCaption(QMdiSubWindow* sub) {
     int cut = sub->width();
     int whole = cut + 2 * QFontMetrics(sub->font()).horizontalAdvance(sub->windowTitle()) + 200;
     sub->resize(whole, height);
-    if (!TitleBarShowsWholeCaption(sub)) return;
+    if (!TitleBarShowsWholeCaption(sub)) {
+        // A style that paints its caption some other way: nothing to go by.
+        sub->resize(cut, height);
+        return;
+    }
     while (whole - cut > 1) {
         const int middle = cut + (whole - cut) / 2;
         sub->resize(middle, height);

@@ -13,8 +13,9 @@ QString TitleBarShownCaption(QMdiSubWindow* sub);
 // Whether the title bar shows the whole caption.
 bool TitleBarShowsWholeCaption(QMdiSubWindow* sub);
 
-// Widens the sub-window, where needed, until its title bar shows the whole caption; a caption
-// that no sensible width shows whole leaves the window as wide as it gets in that search.
+// Widens the sub-window, where needed, to the narrowest width at which its title bar shows the
+// whole caption. Where no sensible width does (a style that paints its caption otherwise than
+// as text), the window keeps its width.
 void WidenForCaption(QMdiSubWindow* sub);
 
 }  // namespace varnex
