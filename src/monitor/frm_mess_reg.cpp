@@ -168,7 +168,8 @@ void frmMessReg::ShowDescription(const QString& codeText) {
         return;
     }
     const double code = TextToNumber(codeText);
-    lblMessBeschreibung->setText(QString::number(static_cast<qint64>(code)));
+    // The number as read, also where a malformed reply holds more than one register's worth.
+    lblMessBeschreibung->setText(NumberToText(code).trimmed());
     lblBezTxt->setText(MbDescriptionText(code));
 }
 

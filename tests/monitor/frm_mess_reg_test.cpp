@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "link/modbus_link.h"
 #include "monitor/frm_mess_reg.h"
 #include "platform/msgbox.h"
 #include "sim/device.h"
@@ -205,6 +206,20 @@ TEST_F(MessRegWindowTest, FailedReadsShowTheirResultTextsAndNoDecodedFields) {
     EXPECT_EQ(Text("lblMessVal"), QStringLiteral("CRC_TIMEOUT"));
     EXPECT_EQ(Text("lblAlarmTxt"), QStringLiteral("Alarm"));
     EXPECT_FALSE(port.PortOpen());
+}
+
+// A reply with more data than the one register asked for is shown as the number it holds.
+TEST_F(MessRegWindowTest, AnOverlongDescriptionReplyShowsItsNumber) {
+    QByteArray frame = QByteArray::fromHex("050314") + QByteArray(20, '9');
+    frame += MbLinkCrc16(frame);
+    sim::Fault garbage;
+    garbage.kind = sim::FaultKind::Garbage;
+    garbage.reg = 1003;
+    garbage.bytes = frame;
+    device.AddFault(garbage);
+    Read(QStringLiteral("1000"));
+    EXPECT_EQ(Text("lblMessBeschreibung"), QStringLiteral("1E+20"));
+    EXPECT_EQ(Text("lblBezTxt"), QStringLiteral("-"));
 }
 
 TEST_F(MessRegWindowTest, EnterReads) {

@@ -81,6 +81,21 @@ TEST_F(QvxRowPoll, ARunningSelfTestTurnsItsLampRedAndAsksTheAlarm) {
     Poll(2);
     EXPECT_EQ(target.testIntern, LampColour::Green);
     EXPECT_EQ(target.testExtern, LampColour::Red);
+
+    // Both named: the internal test is the one shown.
+    device.replies[":ALMN?"] = "n=/TITE";
+    target.testIntern = LampColour::Green;
+    target.testExtern = LampColour::White;
+    Poll(2);
+    EXPECT_EQ(target.testIntern, LampColour::Red);
+    EXPECT_EQ(target.testExtern, LampColour::White);
+}
+
+TEST_F(QvxRowPoll, APeakOperatingValueTurnsTheGreenLampRed) {
+    device.replies = {{":ALMN?", "n= 0"}, {":BTRN?", "n= 9"}, {":BTR? 4", "peak 0"}};
+    EXPECT_EQ(Poll(3), QvxRowResult::Shown);
+    EXPECT_EQ(target[3].lamp, LampColour::Red);
+    EXPECT_EQ(target[3].range, ">");
 }
 
 TEST_F(QvxRowPoll, TheEndOfTheListShowsNothing) {
@@ -143,6 +158,7 @@ TEST_F(QvxRowPoll, RepliesReadIntoNameUnitValueAndRange) {
         {"Re= 12.5kO", "Isolationswiderstand", "kOhm", "125", ""},
         {"Re> 10000kO", "Isolationswiderstand", "kOhm", "10000", ">"},
         {"Ze= 850kO", "Impedanz", "kOhm", "850", ""},
+        {"Ze/FL <>85kOv", "Impedanz", "kOhm", "85", ">"},  // the first tag of each table decides
         {"Ce= 1500nF", "Netzableitkapazität", "nF", "1500", ""},
         {"Ce= 1uF", "Netzableitkapazität", "µF", "1", ""},
         {"dig 17", "Aktualisierungszähler", "", "17", ""},
