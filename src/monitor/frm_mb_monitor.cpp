@@ -4,6 +4,7 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QLocale>
 #include <QPointer>
 #include <QVBoxLayout>
 
@@ -250,16 +251,19 @@ void frmMbMonitor::SetIdentityText(IdentityLabel label, const QString& text) {
 
 void frmMbMonitor::AfterPass() {
     if (runningQvx_) {
-        ShowFaultLocation(QvxLocationRow, QvxNoLocationTexts());
+        ShowFaultLocation(lblMesswert[QvxLocationRow]->text(), QvxNoLocationTexts());
     } else {
-        ShowFaultLocation(ModbusLocationRow, ModbusNoLocationTexts());
+        // The Modbus location row is an integer text that the locale groups from four digits
+        // on ("4.321"); read as it stands it would be a location of 4 %.
+        QString location = lblMesswert[ModbusLocationRow]->text();
+        location.remove(QLocale().groupSeparator());
+        ShowFaultLocation(location, ModbusNoLocationTexts());
     }
 }
 
-void frmMbMonitor::ShowFaultLocation(int locationRow, std::span<const char* const> noLocationTexts) {
+void frmMbMonitor::ShowFaultLocation(const QString& location, std::span<const char* const> noLocationTexts) {
     const FaultLocationView view =
-        ComputeFaultLocation(lblMesswert[static_cast<std::size_t>(locationRow)]->text(),
-                             lblMesswert[0]->text(), ctx_.state.DeviceTypeCode, noLocationTexts);
+        ComputeFaultLocation(location, lblMesswert[0]->text(), ctx_.state.DeviceTypeCode, noLocationTexts);
     lblFehlerVorzeichen->setText(view.sign);
     Slider1->setValue(view.slider);
     lblReNeg->setText(view.reNeg);

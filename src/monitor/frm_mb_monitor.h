@@ -41,7 +41,7 @@ public:
     void MbRunMonitor();
     void QvxRunMonitor();
     // The fault-location display from the location row's caption.
-    void ShowFaultLocation(int locationRow, std::span<const char* const> noLocationTexts);
+    void ShowFaultLocation(const QString& location, std::span<const char* const> noLocationTexts);
 
     // MonitorWindow.
     MonitorRowTarget& Rows() override { return *rows_; }

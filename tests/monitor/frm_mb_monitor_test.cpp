@@ -307,6 +307,31 @@ TEST_F(MonitorWindowTest, AModbusPassFillsRows0To8AndTheIdentity) {
     EXPECT_TRUE(boxes.boxes().isEmpty());
 }
 
+// In a German locale the location row groups four digits ("4.321"); such a location is still
+// far outside the range, not 4 %.
+TEST_F(MonitorWindowTest, AFaultLocationOfFourDigitsIsOutsideTheRange) {
+    const struct {
+        float location;
+        const char *shown, *sign;
+        int slider;
+    } cases[] = {
+        {4321.f, "4.321", "+", 100},
+        {-1234.f, "-1.234", "-", -100},
+    };
+    device->OverrideRecord(0, 1234000.f, 0x0002, 71);
+    Open();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.location);
+        device->OverrideRecord(6, c.location, 0x0005, 69);
+        RunOnePass();
+        EXPECT_EQ(Text("lblMesswert", 6), QString::fromLatin1(c.shown));
+        EXPECT_EQ(form->lblFehlerVorzeichen->text(), QString::fromLatin1(c.sign));
+        EXPECT_EQ(form->Slider1->value(), c.slider);
+        EXPECT_EQ(form->lblRePos->text(), "---");
+        EXPECT_EQ(form->lblReNeg->text(), "---");
+    }
+}
+
 TEST_F(MonitorWindowTest, TheButtonsDuringAndAfterARun) {
     Open();
     QStringList enabledDuringRun;

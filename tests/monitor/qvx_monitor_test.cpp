@@ -125,6 +125,16 @@ TEST_F(QvxRowPoll, ASilentDeviceFillsTheRowFromTheTimeOutText) {
     EXPECT_EQ(target[6].lamp, LampColour::Red);
 }
 
+// Only "n= " gives a count: without the blank the summary is neither a count nor a test.
+TEST_F(QvxRowPoll, ASummaryWithoutItsBlankIsNoCount) {
+    device.replies = {{":ALMN?", "n=2"}, {":BTRN?", "n= 9"}, {":BTR? 1", "Re= 1234kO"}};
+    EXPECT_EQ(Poll(0), QvxRowResult::Shown);
+    EXPECT_EQ(device.asked, (QStringList{":ALMN?", ":BTRN?", ":BTR? 1"}));
+    EXPECT_EQ(target.testIntern, LampColour::Grey);
+    EXPECT_EQ(target.testExtern, LampColour::Grey);
+    EXPECT_EQ(target[0].lamp, LampColour::Green);
+}
+
 TEST_F(QvxRowPoll, AnEndedRunStopsThePollAtOnce) {
     device.replies = {{":ALMN?", "n= 0"}, {":BTRN?", "n= 9"}, {":BTR? 1", "Re= 1234kO"}};
     device.endAfter = ":BTRN?";
@@ -146,6 +156,7 @@ TEST_F(QvxRowPoll, RepliesReadIntoNameUnitValueAndRange) {
     } cases[] = {
         {"Uu/dV 2305", "Unterspannung", "V", "230,5", ""},
         {"Uo/dV< 2305", "Überspannung", "V", "230,5", "<"},
+        {"Uo/dV 12345", "Überspannung", "V", "1234,5", ""},  // never grouped
         {"U/dV 7", "Spannung", "V", "0,7", ""},
         {"FL- 45%", "Fehlerort", "%", "-45", ""},
         {"FL= 45%", "Fehlerort", "%", "45", ""},
@@ -163,6 +174,7 @@ TEST_F(QvxRowPoll, RepliesReadIntoNameUnitValueAndRange) {
         {"Ce= 1uF", "Netzableitkapazität", "µF", "1", ""},
         {"dig 17", "Aktualisierungszähler", "", "17", ""},
         {"n=/TE", nullptr, nullptr, "", ""},
+        {"n=/TI U", nullptr, nullptr, "", ""},  // a test report names nothing, "U" or not
         {"abc", nullptr, nullptr, "", ""},
         {"value 12", "Spannung", "V", "12", ""},   // lower-case "u" and "v" count
         {"pre 5", "Isolationswiderstand", nullptr, "5", ""},
