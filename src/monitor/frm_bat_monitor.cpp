@@ -11,6 +11,7 @@
 #include "common/conversions.h"
 #include "common/lamp_colours.h"
 #include "config/ini.h"
+#include "forms/plain_label.h"
 
 namespace varnex {
 
@@ -140,38 +141,38 @@ QWidget* frmBatMonitor::BuildSettings() {
     txtAnzBatModul = MakeTextBox(frame, "txtAnzBatModul");
     txtModBer = MakeTextBox(frame, "txtModBer");
 
-    grid->addWidget(MakeMonitorLabel(frame, QString(), QStringLiteral("Batterie Modulspannung")), 0, 0);
+    grid->addWidget(NewPlainLabel(frame, QString(), QStringLiteral("Batterie Modulspannung")), 0, 0);
     grid->addWidget(txtBatVoltage, 0, 1);
-    grid->addWidget(MakeMonitorLabel(frame, QString(), QStringLiteral("V")), 0, 2);
+    grid->addWidget(NewPlainLabel(frame, QString(), QStringLiteral("V")), 0, 2);
     grid->addWidget(chkRoffset, 1, 0);
     grid->addWidget(txtRoffVal, 1, 1);
-    grid->addWidget(MakeMonitorLabel(frame, QString(), QStringLiteral("kOhm")), 1, 2);
-    grid->addWidget(MakeMonitorLabel(frame, QString(), QStringLiteral("Anzahl Batterie-Module")), 2, 0);
+    grid->addWidget(NewPlainLabel(frame, QString(), QStringLiteral("kOhm")), 1, 2);
+    grid->addWidget(NewPlainLabel(frame, QString(), QStringLiteral("Anzahl Batterie-Module")), 2, 0);
     grid->addWidget(txtAnzBatModul, 2, 1);
-    grid->addWidget(MakeMonitorLabel(frame, QString(), QStringLiteral("Modulberechnung bis Rf")), 3, 0);
+    grid->addWidget(NewPlainLabel(frame, QString(), QStringLiteral("Modulberechnung bis Rf")), 3, 0);
     grid->addWidget(txtModBer, 3, 1);
-    grid->addWidget(MakeMonitorLabel(frame, QString(), QStringLiteral("kOhm")), 3, 2);
+    grid->addWidget(NewPlainLabel(frame, QString(), QStringLiteral("kOhm")), 3, 2);
     return frame;
 }
 
 QWidget* frmBatMonitor::BuildResults() {
     auto* frame = new QGroupBox(QStringLiteral("Batterie - Messwerte"), this);
     auto* grid = new QGridLayout(frame);
-    Label3 = MakeMonitorLabel(frame, QStringLiteral("Label3"), QStringLiteral("Zellenspannung"));
-    Label4 = MakeMonitorLabel(frame, QStringLiteral("Label4"), QStringLiteral("Modul-Nummer"));
-    Label25 = MakeMonitorLabel(frame, QStringLiteral("Label25"), QString::fromLatin1(Label25Designed));
+    Label3 = NewPlainLabel(frame, QStringLiteral("Label3"), QStringLiteral("Zellenspannung"));
+    Label4 = NewPlainLabel(frame, QStringLiteral("Label4"), QStringLiteral("Modul-Nummer"));
+    Label25 = NewPlainLabel(frame, QStringLiteral("Label25"), QString::fromLatin1(Label25Designed));
     Label25->setMinimumWidth(WidthFor(Label25, QString::fromLatin1(CountFromPlus)));
-    Label27 = MakeMonitorLabel(frame, QStringLiteral("Label27"), QStringLiteral("Spannungsüberwachung"));
-    Label38 = MakeMonitorLabel(frame, QStringLiteral("Label38"), QStringLiteral("V"));
+    Label27 = NewPlainLabel(frame, QStringLiteral("Label27"), QStringLiteral("Spannungsüberwachung"));
+    Label38 = NewPlainLabel(frame, QStringLiteral("Label38"), QStringLiteral("V"));
     const int valueWidth = WidthFor(frame, QStringLiteral("-1.234.567,8"));
-    Label33 = MakeMonitorLabel(frame, QStringLiteral("Label33"));
-    Label34 = MakeMonitorLabel(frame, QStringLiteral("Label34"));
-    Label35 = MakeMonitorLabel(frame, QStringLiteral("Label35"));
+    Label33 = NewPlainLabel(frame, QStringLiteral("Label33"));
+    Label34 = NewPlainLabel(frame, QStringLiteral("Label34"));
+    Label35 = NewPlainLabel(frame, QStringLiteral("Label35"));
     for (QLabel* value : {Label33, Label34, Label35}) {
         value->setMinimumWidth(valueWidth);
         value->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     }
-    Label28 = MakeMonitorLabel(frame, QStringLiteral("Label28"));
+    Label28 = NewPlainLabel(frame, QStringLiteral("Label28"));
     Label28->setAutoFillBackground(true);
     Label28->setAlignment(Qt::AlignCenter);
     Label28->setMinimumWidth(WidthFor(Label28, QStringLiteral("unrelevanter Crossfault")));

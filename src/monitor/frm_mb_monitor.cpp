@@ -8,6 +8,7 @@
 #include <QPointer>
 #include <QVBoxLayout>
 
+#include "forms/plain_label.h"
 #include "monitor/fault_location.h"
 #include "monitor/qvx_monitor.h"
 #include "platform/msgbox.h"
@@ -78,11 +79,11 @@ QWidget* frmMbMonitor::BuildFaultLocation() {
     frame->setToolTip(QStringLiteral("Fehlerortanzeige in %"));
     auto* grid = new QGridLayout(frame);
 
-    auto* minus = MakeMonitorLabel(frame, QString(), QStringLiteral("-100"));
+    auto* minus = NewPlainLabel(frame, QString(), QStringLiteral("-100"));
     SetTextColour(minus, Qt::blue);
-    auto* middle = MakeMonitorLabel(frame, QString(), QStringLiteral("0"));
+    auto* middle = NewPlainLabel(frame, QString(), QStringLiteral("0"));
     middle->setAlignment(Qt::AlignCenter);
-    auto* plus = MakeMonitorLabel(frame, QString(), QStringLiteral("+100"));
+    auto* plus = NewPlainLabel(frame, QString(), QStringLiteral("+100"));
     plus->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     SetTextColour(plus, Qt::red);
     grid->addWidget(minus, 0, 0);
@@ -99,18 +100,18 @@ QWidget* frmMbMonitor::BuildFaultLocation() {
     grid->addWidget(Slider1, 1, 0, 1, 3);
 
     auto* results = new QGridLayout;
-    results->addWidget(MakeMonitorLabel(frame, QString(), QStringLiteral("Fehler")), 0, 0);
-    lblFehlerVorzeichen = MakeMonitorLabel(frame, QStringLiteral("lblFehlerVorzeichen"), QStringLiteral("-"));
+    results->addWidget(NewPlainLabel(frame, QString(), QStringLiteral("Fehler")), 0, 0);
+    lblFehlerVorzeichen = NewPlainLabel(frame, QStringLiteral("lblFehlerVorzeichen"), QStringLiteral("-"));
     results->addWidget(lblFehlerVorzeichen, 1, 0);
 
-    auto* rfPlus = MakeMonitorLabel(frame, QString(), QStringLiteral("Rf +"));
+    auto* rfPlus = NewPlainLabel(frame, QString(), QStringLiteral("Rf +"));
     SetTextColour(rfPlus, Qt::red);
-    auto* rfMinus = MakeMonitorLabel(frame, QString(), QStringLiteral("Rf -"));
+    auto* rfMinus = NewPlainLabel(frame, QString(), QStringLiteral("Rf -"));
     SetTextColour(rfMinus, Qt::blue);
-    lblRePos = MakeMonitorLabel(frame, QStringLiteral("lblRePos"));
+    lblRePos = NewPlainLabel(frame, QStringLiteral("lblRePos"));
     lblRePos->setToolTip(QStringLiteral("Isolationsfehler an +"));
     SetTextColour(lblRePos, Qt::red);
-    lblReNeg = MakeMonitorLabel(frame, QStringLiteral("lblReNeg"));
+    lblReNeg = NewPlainLabel(frame, QStringLiteral("lblReNeg"));
     lblReNeg->setToolTip(QStringLiteral("Isolationsfehler an -"));
     SetTextColour(lblReNeg, Qt::blue);
     for (QLabel* label : {lblRePos, lblReNeg}) {
@@ -120,7 +121,7 @@ QWidget* frmMbMonitor::BuildFaultLocation() {
     results->addWidget(rfPlus, 0, 1);
     results->addWidget(rfMinus, 0, 3);
     results->addWidget(lblRePos, 1, 1);
-    results->addWidget(MakeMonitorLabel(frame, QString(), QStringLiteral("kOhm")), 1, 2);
+    results->addWidget(NewPlainLabel(frame, QString(), QStringLiteral("kOhm")), 1, 2);
     results->addWidget(lblReNeg, 1, 3);
     grid->addLayout(results, 2, 0, 1, 3);
     return frame;

@@ -4,6 +4,8 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 
+#include "forms/plain_label.h"
+
 namespace varnex {
 
 namespace {
@@ -26,13 +28,6 @@ int WidthFor(const QWidget* widget, const QString& sample) {
 
 }  // namespace
 
-QLabel* MakeMonitorLabel(QWidget* parent, const QString& name, const QString& text) {
-    auto* label = new QLabel(text, parent);
-    label->setObjectName(name);
-    label->setTextFormat(Qt::PlainText);
-    return label;
-}
-
 QWidget* BuildRowTable(QWidget* parent, const RowTableControls& c) {
     auto* table = new QWidget(parent);
     auto* grid = new QGridLayout(table);
@@ -40,7 +35,7 @@ QWidget* BuildRowTable(QWidget* parent, const RowTableControls& c) {
     grid->setVerticalSpacing(0);
     const char* headings[] = {"Beschreibung", "Range", "Messwert", "Einheit", "Alarm-Meldung"};
     for (int column = 0; column < 5; ++column) {
-        auto* heading = MakeMonitorLabel(table, QString(), QString::fromUtf8(headings[column]));
+        auto* heading = NewPlainLabel(table, QString(), QString::fromUtf8(headings[column]));
         QFont bold = heading->font();
         bold.setBold(true);
         heading->setFont(bold);
@@ -48,18 +43,18 @@ QWidget* BuildRowTable(QWidget* parent, const RowTableControls& c) {
     }
     for (std::size_t i = 0; i < c.LED.size(); ++i) {
         const int row = static_cast<int>(i) + 1;
-        c.lblMessName[i] = MakeMonitorLabel(table, Indexed("lblMessName", i));
+        c.lblMessName[i] = NewPlainLabel(table, Indexed("lblMessName", i));
         c.lblMessName[i]->setMinimumWidth(WidthFor(table, QStringLiteral("Anschlussfehler Wandler")));
-        c.lblRange[i] = MakeMonitorLabel(table, Indexed("lblRange", i));
+        c.lblRange[i] = NewPlainLabel(table, Indexed("lblRange", i));
         c.lblRange[i]->setAlignment(Qt::AlignCenter);
         c.lblRange[i]->setMinimumWidth(WidthFor(table, QStringLiteral("Range")));
-        c.lblMesswert[i] = MakeMonitorLabel(table, Indexed("lblMesswert", i));
+        c.lblMesswert[i] = NewPlainLabel(table, Indexed("lblMesswert", i));
         c.lblMesswert[i]->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         c.lblMesswert[i]->setMinimumWidth(WidthFor(table, QStringLiteral("-1.234.567,890")));
-        c.lblEinheit[i] = MakeMonitorLabel(table, Indexed("lblEinheit", i));
+        c.lblEinheit[i] = NewPlainLabel(table, Indexed("lblEinheit", i));
         c.lblEinheit[i]->setMinimumWidth(WidthFor(table, QStringLiteral("Baud")));
         c.LED[i] = MakeLamp(table, Indexed("LED", i));
-        c.Label7[i] = MakeMonitorLabel(table, Indexed("Label7", i));
+        c.Label7[i] = NewPlainLabel(table, Indexed("Label7", i));
         c.Label7[i]->setMinimumWidth(WidthFor(table, QStringLiteral("Anschl.fehler Erde E.01")));
         grid->addWidget(c.lblMessName[i], row, 0);
         grid->addWidget(c.lblRange[i], row, 1);
@@ -79,9 +74,9 @@ QGroupBox* BuildTestFrame(QWidget* parent, Lamp** intern, Lamp** external) {
     *external = MakeLamp(frame, QStringLiteral("LED_TEST_EXTERN"));
     (*external)->setToolTip(QStringLiteral("ROT -> externer Selbsttest wurde gestartet"));
     grid->addWidget(*intern, 0, 0);
-    grid->addWidget(MakeMonitorLabel(frame, QString(), QStringLiteral("interner Test läuft")), 0, 1);
+    grid->addWidget(NewPlainLabel(frame, QString(), QStringLiteral("interner Test läuft")), 0, 1);
     grid->addWidget(*external, 1, 0);
-    grid->addWidget(MakeMonitorLabel(frame, QString(), QStringLiteral("externer Test läuft")), 1, 1);
+    grid->addWidget(NewPlainLabel(frame, QString(), QStringLiteral("externer Test läuft")), 1, 1);
     return frame;
 }
 
@@ -94,7 +89,7 @@ QGroupBox* BuildLegendFrame(QWidget* parent, const QString& title, std::span<Lam
     for (std::size_t i = 0; i < shapes.size(); ++i) {
         shapes[i] = MakeLamp(frame, QString::fromLatin1(names[i]));
         grid->addWidget(shapes[i], static_cast<int>(i), 0);
-        grid->addWidget(MakeMonitorLabel(frame, QString(), QString::fromUtf8(texts[i])),
+        grid->addWidget(NewPlainLabel(frame, QString(), QString::fromUtf8(texts[i])),
                         static_cast<int>(i), 1);
     }
     return frame;
@@ -118,7 +113,7 @@ QLabel* IdentityLabels::Label(IdentityLabel which) const {
 QGroupBox* BuildSoftwareFrame(QWidget* parent, IdentityLabels& labels) {
     auto* frame = new QGroupBox(QStringLiteral("Software"), parent);
     auto* grid = new QGridLayout(frame);
-    labels.lblDevName = MakeMonitorLabel(frame, QStringLiteral("lblDevName"));
+    labels.lblDevName = NewPlainLabel(frame, QStringLiteral("lblDevName"));
     labels.lblDevName->setMinimumWidth(WidthFor(frame, QStringLiteral("Xxxxxxxx-XXX-0 (XXXXXX)")));
     grid->addWidget(labels.lblDevName, 0, 0, 1, 2);
     struct Row {
@@ -135,10 +130,10 @@ QGroupBox* BuildSoftwareFrame(QWidget* parent, IdentityLabels& labels) {
     };
     int line = 1;
     for (const Row& row : rows) {
-        *row.label = MakeMonitorLabel(frame, QString::fromLatin1(row.name));
+        *row.label = NewPlainLabel(frame, QString::fromLatin1(row.name));
         (*row.label)->setToolTip(QString::fromUtf8(row.tooltip));
         (*row.label)->setMinimumWidth(WidthFor(frame, QStringLiteral("CRC_TIMEOUT")));
-        grid->addWidget(MakeMonitorLabel(frame, QString(), QString::fromUtf8(row.caption)), line, 0);
+        grid->addWidget(NewPlainLabel(frame, QString(), QString::fromUtf8(row.caption)), line, 0);
         grid->addWidget(*row.label, line, 1);
         ++line;
     }

@@ -54,7 +54,4 @@ struct IdentityLabels {
 };
 QGroupBox* BuildSoftwareFrame(QWidget* parent, IdentityLabels& labels);
 
-// A plain-text label (device texts never become markup) with its objectName.
-QLabel* MakeMonitorLabel(QWidget* parent, const QString& name, const QString& text = {});
-
 }  // namespace varnex
