@@ -1,6 +1,5 @@
 #include "monitor/frm_bat_monitor.h"
 
-#include <QFontMetrics>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -55,10 +54,6 @@ QColor ToQColor(quint32 colour) {
     // Red sits in the low byte, blue in the high byte.
     return QColor(static_cast<int>(colour & 0xFF), static_cast<int>((colour >> 8) & 0xFF),
                   static_cast<int>((colour >> 16) & 0xFF));
-}
-
-int WidthFor(const QWidget* widget, const QString& sample) {
-    return QFontMetrics(widget->font()).horizontalAdvance(sample) + 8;
 }
 
 QLineEdit* MakeTextBox(QWidget* parent, const char* name) {

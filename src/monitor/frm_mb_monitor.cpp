@@ -116,7 +116,7 @@ QWidget* frmMbMonitor::BuildFaultLocation() {
     SetTextColour(lblReNeg, Qt::blue);
     for (QLabel* label : {lblRePos, lblReNeg}) {
         label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        label->setMinimumWidth(QFontMetrics(label->font()).horizontalAdvance(QStringLiteral("> 5000 ")) + 8);
+        label->setMinimumWidth(WidthFor(label, QStringLiteral("> 5000 ")));
     }
     results->addWidget(rfPlus, 0, 1);
     results->addWidget(rfMinus, 0, 3);

@@ -20,13 +20,11 @@ Lamp* MakeLamp(QWidget* parent, const QString& name) {
     return lamp;
 }
 
-// Wide enough for the longest text the column can get, so a window opened empty does not cut
-// the values it shows later.
+}  // namespace
+
 int WidthFor(const QWidget* widget, const QString& sample) {
     return QFontMetrics(widget->font()).horizontalAdvance(sample) + 8;
 }
-
-}  // namespace
 
 QWidget* BuildRowTable(QWidget* parent, const RowTableControls& c) {
     auto* table = new QWidget(parent);

@@ -42,6 +42,10 @@ void ColourLegend(std::span<Lamp* const, 5> shapes);
 inline constexpr std::array<quint32, 5> LegendColours{
     LampColour::Green, LampColour::Yellow, LampColour::Magenta, LampColour::Cyan, LampColour::Red};
 
+// A minimum width that holds `sample` in the widget's font, so a window opened empty does not
+// cut the longest text a control gets later.
+int WidthFor(const QWidget* widget, const QString& sample);
+
 // The identity labels of frame "Software".
 struct IdentityLabels {
     QLabel* lblDevName = nullptr;
