@@ -149,7 +149,6 @@ QWidget* frmMbMonitor::BuildButtons() {
     for (QPushButton* button : {cmdCLR, cmdFACT, cmdFACTall, cmdTest, cmdCal}) commandRow->addWidget(button);
 
     cmdClose = MakeButton(bar, "cmdClose", QStringLiteral("Schließen"), "");
-    cmdClose->setToolTip(QString());
 
     row->addWidget(cmdRunMonitor);
     row->addWidget(cmdStop);
@@ -186,7 +185,7 @@ void frmMbMonitor::Form_Load() {
         Label7[static_cast<std::size_t>(row)]->setText(QString::fromUtf8(set.rows[static_cast<std::size_t>(row)]));
     const bool battery = state.DeviceTypeCode == BatteryTypeCode;
     for (int row : BatteryHiddenLamps) LED[static_cast<std::size_t>(row)]->setHidden(battery);
-    cmdCal->setEnabled(!battery);
+    SetCalEnabledByType();
 }
 
 void frmMbMonitor::Form_Unload() { ctx_.main.UnlockMainWindow(); }
