@@ -40,15 +40,11 @@ constexpr std::array<DeviceCommand, 5> Commands{{
 void Success(const char* text) { MsgBox(QString::fromUtf8(text), vbInformation, QStringLiteral("Hinweis")); }
 void Failure(const char* text) { MsgBox(QString::fromUtf8(text), vbCritical, QStringLiteral("Fehler")); }
 
-bool WriteWord(LinkContext& link, qint16 reg, const QByteArray& word, quint8 count, quint8 byteCount) {
-    return MbWriteRegisters(link, reg, count, byteCount, word);
-}
-
 bool SendModbus(LinkContext& link, const DeviceCommand& command) {
     if (command.id == DeviceCommandId::Calibration &&
-        !WriteWord(link, CalibrationUnlockRegister, CalibrationUnlockWord(link.state), 1, 2))
+        !MbWriteRegisters(link, CalibrationUnlockRegister, 1, 2, CalibrationUnlockWord(link.state)))
         return false;
-    return WriteWord(link, command.reg, QByteArray(command.word), command.count, command.byteCount);
+    return MbWriteRegisters(link, command.reg, command.count, command.byteCount, QByteArray(command.word));
 }
 
 }  // namespace
