@@ -49,8 +49,6 @@ bool SendModbus(LinkContext& link, const DeviceCommand& command) {
 
 }  // namespace
 
-std::span<const DeviceCommand> DeviceCommandTable() { return Commands; }
-
 const DeviceCommand& DeviceCommandFor(DeviceCommandId id) {
     for (const DeviceCommand& command : Commands)
         if (command.id == id) return command;

@@ -6,7 +6,6 @@
 #include <QByteArray>
 #include <QString>
 #include <QtGlobal>
-#include <span>
 
 #include "common/app_state.h"
 #include "link/link_context.h"
@@ -27,7 +26,6 @@ struct DeviceCommand {
     const char* failure;
 };
 
-std::span<const DeviceCommand> DeviceCommandTable();
 const DeviceCommand& DeviceCommandFor(DeviceCommandId id);
 
 // Calibration is guarded: the unlock word goes to this register first.

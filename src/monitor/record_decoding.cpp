@@ -221,26 +221,22 @@ StatusFields DecodeStatusWord(const QString& statusText) {
                         word & UnitCodeMask};
 }
 
-std::span<const TestStateEntry> TestStateTable() { return TestStates; }
-std::span<const AlarmTypeEntry> AlarmTypeTable() { return AlarmTypes; }
-std::span<const RangeFlagEntry> RangeFlagTable() { return RangeFlags; }
-std::span<const UnitEntry> UnitTable() { return Units; }
 std::span<const DescriptionEntry> DescriptionTable() { return Descriptions; }
 
 const TestStateEntry* FindTestState(qint32 value) {
-    return Find(TestStateTable(), value, &TestStateEntry::value);
+    return Find<TestStateEntry>(TestStates, value, &TestStateEntry::value);
 }
 const AlarmTypeEntry* FindAlarmType(qint32 value) {
-    return Find(AlarmTypeTable(), value, &AlarmTypeEntry::value);
+    return Find<AlarmTypeEntry>(AlarmTypes, value, &AlarmTypeEntry::value);
 }
 const RangeFlagEntry* FindRangeFlag(qint32 value) {
-    return Find(RangeFlagTable(), value, &RangeFlagEntry::value);
+    return Find<RangeFlagEntry>(RangeFlags, value, &RangeFlagEntry::value);
 }
-const UnitEntry* FindUnit(qint32 code) { return Find(UnitTable(), static_cast<int>(code), &UnitEntry::code); }
+const UnitEntry* FindUnit(qint32 code) { return Find<UnitEntry>(Units, static_cast<int>(code), &UnitEntry::code); }
 
 const DescriptionEntry* FindDescription(double code) {
     if (!(code >= 0) || code > 65535 || code != std::floor(code)) return nullptr;
-    return Find(DescriptionTable(), static_cast<int>(code), &DescriptionEntry::code);
+    return Find<DescriptionEntry>(Descriptions, static_cast<int>(code), &DescriptionEntry::code);
 }
 
 QString MbTestStateText(qint32 testBits) {

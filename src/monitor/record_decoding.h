@@ -68,10 +68,6 @@ struct DescriptionEntry {
     const char* text;
 };
 
-std::span<const TestStateEntry> TestStateTable();
-std::span<const AlarmTypeEntry> AlarmTypeTable();
-std::span<const RangeFlagEntry> RangeFlagTable();
-std::span<const UnitEntry> UnitTable();
 std::span<const DescriptionEntry> DescriptionTable();
 
 // Table lookups; nullptr when the value is not in the table.
