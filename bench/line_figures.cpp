@@ -43,16 +43,10 @@ Cost Measure(const std::function<void()>& run) {
     return Cost{wall.nsecsElapsed() / 1e6, CpuMs() - cpu};
 }
 
-QString Simulator() {
-    const QString fromEnv = qEnvironmentVariable("VARNEX_SIM");
-    if (!fromEnv.isEmpty()) return fromEnv;
-    return QCoreApplication::applicationDirPath() + QStringLiteral("/../tests/sim/varnex-sim");
-}
-
 // A device on the simulator's pseudo-terminal behind COM1, opened through the real backend.
 struct SimLine {
     explicit SimLine(const QStringList& arguments, qint32 baud, const char* frame) {
-        if (!sim.Start(arguments + QStringList{QStringLiteral("--quiet")}, Simulator())) {
+        if (!sim.Start(arguments + QStringList{QStringLiteral("--quiet")})) {
             std::fprintf(stderr, "varnex-sim: %s\n", qPrintable(sim.Error()));
             std::exit(1);
         }

@@ -34,12 +34,6 @@ double CpuSeconds() {
     return ts.tv_sec + ts.tv_nsec / 1e9;
 }
 
-QString Simulator() {
-    const QString fromEnv = qEnvironmentVariable("VARNEX_SIM");
-    if (!fromEnv.isEmpty()) return fromEnv;
-    return QCoreApplication::applicationDirPath() + QStringLiteral("/../tests/sim/varnex-sim");
-}
-
 struct Setup {
     const char* name;
     bool qvx;
@@ -80,7 +74,7 @@ Figures Measure(const Setup& setup, int passes) {
                   << QStringLiteral("e");
     }
     sim::SimProcess sim;
-    if (!sim.Start(arguments, Simulator())) {
+    if (!sim.Start(arguments)) {
         std::fprintf(stderr, "varnex-sim: %s\n", qPrintable(sim.Error()));
         std::exit(1);
     }
