@@ -17,13 +17,18 @@ constexpr qint16 ParityRegister = 3017;
 
 bool IsCrcTimeout(const QByteArray& result) { return result == MbResultCrcTimeout; }
 
-// The register data of a good reply frame: the data bytes when the byte count is above 2,
-// otherwise the unsigned value of bytes 4 and 5 in decimal. The link hands back frames of
-// at least five bytes; a byte count beyond the frame yields only the bytes before the CRC.
-QByteArray ReplyData(const QByteArray& frame) {
+// The data bytes of a good reply frame. The link hands back frames of at least five bytes; a
+// byte count beyond the frame yields only the bytes before the CRC.
+QByteArray ReplyDataBytes(const QByteArray& frame) {
     if (frame.size() < 5) return QByteArray(MbResultCrcTimeout);
-    const int byteCount = static_cast<quint8>(frame[2]);
-    if (byteCount > 2) return frame.mid(3, qMin<qsizetype>(byteCount, frame.size() - 5));
+    const qsizetype byteCount = static_cast<quint8>(frame[2]);
+    return frame.mid(3, qMin<qsizetype>(byteCount, frame.size() - 5));
+}
+
+// The register data of a good reply frame: the data bytes when the byte count is above 2,
+// otherwise the unsigned value of bytes 4 and 5 in decimal.
+QByteArray ReplyData(const QByteArray& frame) {
+    if (frame.size() < 5 || static_cast<quint8>(frame[2]) > 2) return ReplyDataBytes(frame);
     const int value = static_cast<quint8>(frame[3]) * 256 + static_cast<quint8>(frame[4]);
     return QByteArray::number(value);
 }
@@ -113,10 +118,7 @@ QByteArray MbReadRegisters(LinkContext& link, qint16 startRegister, qint16 count
 
 QByteArray MbReadRegisterBytes(LinkContext& link, qint16 startRegister, qint16 count) {
     const QByteArray result = ReadWithDialogs(link, startRegister, count);
-    if (MbIsResultCode(result)) return result;
-    if (result.size() < 5) return QByteArray(MbResultCrcTimeout);
-    const qsizetype byteCount = static_cast<quint8>(result[2]);
-    return result.mid(3, qMin<qsizetype>(byteCount, result.size() - 5));
+    return MbIsResultCode(result) ? result : ReplyDataBytes(result);
 }
 
 bool MbWriteRegisters(LinkContext& link, qint16 startRegister, quint8 count, quint8 byteCount,
