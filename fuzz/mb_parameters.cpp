@@ -8,7 +8,6 @@
 // so whole frames are easy to reach. Missing replies are silence.
 
 #include <QMdiArea>
-#include <cstdlib>
 
 #include "fuzz_link.h"
 #include "fuzz_support.h"
@@ -20,9 +19,7 @@
 
 namespace {
 
-void Check(bool condition) {
-    if (!condition) std::abort();
-}
+using varnex::fuzz::Check;
 
 QList<QByteArray> Replies(const QByteArray& data) {
     QList<QByteArray> replies;

@@ -28,17 +28,6 @@ bool IsLampColour(quint32 colour) {
     return false;
 }
 
-QList<QByteArray> Chunks(const QByteArray& data) {
-    QList<QByteArray> chunks;
-    qsizetype at = 0;
-    while (at < data.size() && chunks.size() < 3) {
-        const int length = static_cast<quint8>(data[at++]);
-        chunks.append(data.mid(at, length));
-        at += length;
-    }
-    return chunks;
-}
-
 QByteArray ReplyFrame(const QByteArray& data) {
     QByteArray frame;
     frame.append(static_cast<char>(5));
@@ -67,7 +56,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const int row = rows[(options >> 5) & 0x03];
     const bool raw = (options & 0x80) != 0;
     const QByteArray rest = varnex::fuzz::Bytes(data + 1, size - 1);
-    const QList<QByteArray> chunks = Chunks(rest);
+    const QList<QByteArray> chunks = varnex::fuzz::LengthPrefixed(rest).mid(0, 3);
 
     // The decimal comma and the group dot, set once.
     static const bool german = (QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany)), true);

@@ -1,16 +1,12 @@
 // A read reply as the parameter-register window shows it: any frame the link hands over as a
 // good reply, for any count, becomes at most ten rows of plain, visible text.
 
-#include <cstdlib>
-
 #include "fuzz_support.h"
 #include "parameters/para_reg.h"
 
 namespace {
 
-void Check(bool condition) {
-    if (!condition) std::abort();
-}
+using varnex::fuzz::Check;
 
 bool IsUpperHex(const QString& text) {
     for (const QChar c : text)

@@ -2,7 +2,6 @@
 // is changed or none, and what is set keeps the controls' own rules.
 
 #include <QLocale>
-#include <cstdlib>
 
 #include "config/ini.h"
 #include "fuzz_support.h"
@@ -15,9 +14,7 @@ using varnex::ParameterFileKey;
 using varnex::ParameterFileProfile;
 using varnex::ValueForm;
 
-void Check(bool condition) {
-    if (!condition) std::abort();
-}
+using varnex::fuzz::Check;
 
 void RunProfile(ParameterFileProfile profile, const varnex::ProfileFileContent& file) {
     // The plain map changes only through its setters, which it logs.
