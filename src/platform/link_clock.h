@@ -65,7 +65,6 @@ public:
     void stop();
     // Runs when the timer fires; the timer is inactive by then.
     void setHandler(std::function<void()> handler) { handler_ = std::move(handler); }
-    LinkClock& clock() { return clock_; }
 
 private:
     LinkClock& clock_;

@@ -76,6 +76,4 @@ void FakeClock::At(Micros at, std::function<void()> event) {
     entries_.emplace(Key{at, ++sequence_}, Entry{false, std::move(event)});
 }
 
-bool FakeClock::TimerPending() const { return !timers_.empty(); }
-
 }  // namespace varnex::test

@@ -32,8 +32,6 @@ public:
     bool RunUntil(Micros until, const std::function<bool()>& done = {});
     // Moves the clock on by `micros`, as SleepUntil does.
     void Advance(Micros micros) { SleepUntil(now_ + micros); }
-    // Whether a timer (not a line event) is waiting.
-    bool TimerPending() const;
     // How many times WaitForEvents ran (each one a wake-up of the program in real life).
     int wakeUps = 0;
 
