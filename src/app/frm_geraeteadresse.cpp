@@ -40,14 +40,9 @@ bool IsAcceptedDeviceAddressText(const QString& text, bool qvx) {
     // read as address 0 (or go on the bus as they are, under QVX).
     static const QRegularExpression number(QStringLiteral("^ *([0-9]+(\\.[0-9]*)?|\\.[0-9]+) *$"));
     if (!number.match(text).hasMatch()) return false;
-    if (qvx) {
-        // The QVX address is sent as typed, one to three characters after leading blanks; the
-        // link would end the program on any other length.
-        qsizetype first = 0;
-        while (first < text.size() && text[first] == u' ') ++first;
-        const qsizetype length = text.size() - first;
-        if (length < 1 || length > 3) return false;
-    }
+    // The QVX address is sent as typed; the link would end the program on a length it cannot
+    // carry.
+    if (qvx && !QvxAddressFits(text)) return false;
     return IsAcceptedDeviceAddress(TextToNumber(text));
 }
 

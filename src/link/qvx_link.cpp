@@ -55,11 +55,24 @@ void QvxLinkOpenPort(LinkContext& link) { MbLinkOpenPort(link); }
 
 void QvxLinkClosePort(LinkContext& link) { MbLinkClosePort(link); }
 
-void QvxLinkSetAddress(AppState& state, const QString& addressText) {
+namespace {
+
+// The address as the frame carries it: the text after its leading blanks.
+QString AddressField(const QString& addressText) {
     qsizetype first = 0;
     while (first < addressText.size() && addressText[first] == QLatin1Char(' ')) ++first;
-    const QString address = addressText.mid(first);
-    if (address.isEmpty() || address.size() > 3) {
+    return addressText.mid(first);
+}
+
+bool FieldFits(const QString& address) { return !address.isEmpty() && address.size() <= 3; }
+
+}  // namespace
+
+bool QvxAddressFits(const QString& addressText) { return FieldFits(AddressField(addressText)); }
+
+void QvxLinkSetAddress(AppState& state, const QString& addressText) {
+    const QString address = AddressField(addressText);
+    if (!FieldFits(address)) {
         state.QvxAddressPrefix.clear();
         EndProgram();
     }

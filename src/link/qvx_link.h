@@ -15,6 +15,8 @@ void QvxLinkClosePort(LinkContext& link);  // as MbLinkClosePort
 // DeviceAddress = its number. Any other length empties the prefix and ends the program at
 // once, without a message.
 void QvxLinkSetAddress(AppState& state, const QString& addressText);
+// Whether QvxLinkSetAddress takes the text: one to three characters after leading blanks.
+bool QvxAddressFits(const QString& addressText);
 
 // The QvxFrame of a request (the QVXBusLink layer's one frame form): frame + "&" + check
 // characters + CR LF.
