@@ -6,36 +6,26 @@
 #include <QStyle>
 
 #include "common/version.h"
+#include "forms/plain_label.h"
 
 namespace varnex {
 
-namespace {
-
-QLabel* MakeLabel(const QString& name, QWidget* parent) {
-    auto* label = new QLabel(parent);
-    label->setObjectName(name);
-    label->setTextFormat(Qt::PlainText);
-    return label;
-}
-
-}  // namespace
-
 frmAbout::frmAbout(AppContext& ctx) : ChildForm(ctx) {
-    picIcon = MakeLabel(QStringLiteral("picIcon"), this);
+    picIcon = NewPlainLabel(this, QStringLiteral("picIcon"));
     picIcon->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxInformation).pixmap(32, 32));
     picIcon->setAlignment(Qt::AlignTop | Qt::AlignHCenter);
 
-    lblTitle = MakeLabel(QStringLiteral("lblTitle"), this);
+    lblTitle = NewPlainLabel(this, QStringLiteral("lblTitle"));
     QFont titleFont = lblTitle->font();
     titleFont.setBold(true);
     titleFont.setPointSizeF(titleFont.pointSizeF() * 1.4);
     lblTitle->setFont(titleFont);
 
-    lblVersion = MakeLabel(QStringLiteral("lblVersion"), this);
-    lblDescription = MakeLabel(QStringLiteral("lblDescription"), this);
+    lblVersion = NewPlainLabel(this, QStringLiteral("lblVersion"));
+    lblDescription = NewPlainLabel(this, QStringLiteral("lblDescription"));
     lblDescription->setWordWrap(true);
 
-    lblDisclaimer = MakeLabel(QStringLiteral("lblDisclaimer"), this);
+    lblDisclaimer = NewPlainLabel(this, QStringLiteral("lblDisclaimer"));
     // A blank line, then the publisher.
     lblDisclaimer->setText(QStringLiteral("\nVarnex Monitor"));
 
