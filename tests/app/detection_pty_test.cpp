@@ -5,12 +5,9 @@
 
 #include <QComboBox>
 #include <QCoreApplication>
-#include <QDir>
-#include <QFile>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QPlainTextEdit>
-#include <QStandardPaths>
 #include <QTextBlock>
 #include <memory>
 #include <ostream>
@@ -45,7 +42,6 @@ struct Scenario {
 };
 // Short names in test listings (ctest shows the parameter beside the test name).
 void PrintTo(const Scenario& c, std::ostream* os) { *os << c.name; }
-
 
 class DetectionPtyTest : public ::testing::TestWithParam<Scenario> {};
 
