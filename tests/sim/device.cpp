@@ -326,9 +326,8 @@ void Device::RemoveParameter(int reg) { params_.erase(reg); }
 
 bool Device::PutParameter(int reg, quint16 value) {
     if (reg < 3001 || reg > 3030) return false;
-    params_[reg] = value;
-    if (reg >= 3015 && reg <= 3017) TakeInterfaceFromParameters();
-    return true;
+    params_.try_emplace(reg, value);
+    return SetParameter(reg, value);
 }
 
 bool Device::RowUsed(int row) const { return RowFor(type_, row).unit != 0 || row == 8; }
