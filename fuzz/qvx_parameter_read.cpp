@@ -21,8 +21,7 @@ namespace {
 
 // A reply frame as the device sends it: header, payload, "&", check characters, CR LF.
 QByteArray Frame(const QByteArray& payload) {
-    QByteArray reply = "!;005:" + payload + "&";
-    return reply + varnex::QvxCheckCode(QString::fromLatin1(reply)).toLatin1() + "\r\n";
+    return varnex::QvxLinkAppendChecksum(QString::fromLatin1("!;005:" + payload)).toLatin1();
 }
 
 // The command of a request frame: after the five prefix characters, up to the last "&".
