@@ -430,7 +430,7 @@ void frmMbParameter::Form_Load() {
     // The log is only repainted: the traffic of earlier runs stays readable.
     ctx_.link.terminal.Refresh();
     const int code = ctx_.state.DeviceTypeCode;
-    if (ctx_.state.FrameFormat != QLatin1StringView(QvxFrameFormat)) {
+    if (!ctx_.state.IsQvx()) {
         // Type code 6 has neither relay captions nor its own delay boxes; its load goes on
         // like any other's.
         if (code != 6) {
@@ -495,7 +495,7 @@ void frmMbParameter::ApplyRangeCaptions(int typeCode) {
 
 void frmMbParameter::cmdReadPara_Click() {
     ButtonRun([this] {
-        if (ctx_.state.FrameFormat == QLatin1StringView(QvxFrameFormat))
+        if (ctx_.state.IsQvx())
             QvxReadParameters(*this);
         else
             MbReadParameters(*this);
@@ -504,7 +504,7 @@ void frmMbParameter::cmdReadPara_Click() {
 
 void frmMbParameter::cmdWritePara_Click() {
     ButtonRun([this] {
-        if (ctx_.state.FrameFormat == QLatin1StringView(QvxFrameFormat))
+        if (ctx_.state.IsQvx())
             QvxWriteParameters(*this);
         else
             MbWriteParameters(*this);

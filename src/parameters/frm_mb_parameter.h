@@ -34,7 +34,6 @@ struct CommonDialog {
 class frmMbParameter : public ChildForm {
 public:
     static constexpr const char* FormName = "frmMbParameter";
-    static constexpr const char* QvxFrameFormat = ",e,7,1";
 
     explicit frmMbParameter(AppContext& ctx);
 
