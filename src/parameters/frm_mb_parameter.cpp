@@ -43,7 +43,6 @@ T* frmMbParameter::Named(T* widget, const QString& name) {
 QGroupBox* frmMbParameter::MakeFrame(const char* name, const char* caption, const char* tooltip) {
     auto* frame = Named(new QGroupBox(Utf8(caption), this), Utf8(name));
     if (tooltip) frame->setToolTip(Utf8(tooltip));
-    frames_[QString::fromLatin1(name).mid(5).toInt()] = frame;
     return frame;
 }
 
@@ -356,10 +355,6 @@ QLineEdit* frmMbParameter::TextBox(const QString& name) const { return qobject_c
 QCheckBox* frmMbParameter::CheckBox(const QString& name) const { return qobject_cast<QCheckBox*>(Control(name)); }
 QRadioButton* frmMbParameter::Option(const QString& name) const {
     return qobject_cast<QRadioButton*>(Control(name));
-}
-QLabel* frmMbParameter::Label(const QString& name) const { return qobject_cast<QLabel*>(Control(name)); }
-QGroupBox* frmMbParameter::FrameBox(int number) const {
-    return number >= 1 && number <= 22 ? frames_[number] : nullptr;
 }
 OptionGroup* frmMbParameter::GroupOf(const QRadioButton* option) const {
     return option ? static_cast<OptionGroup*>(option->group()) : nullptr;

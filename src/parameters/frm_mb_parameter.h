@@ -55,8 +55,6 @@ public:
     QLineEdit* TextBox(const QString& name) const;
     QCheckBox* CheckBox(const QString& name) const;
     QRadioButton* Option(const QString& name) const;
-    QLabel* Label(const QString& name) const;
-    QGroupBox* FrameBox(int number) const;  // Frame1 .. Frame22
     // The exclusive group of an option button.
     OptionGroup* GroupOf(const QRadioButton* option) const;
     QCheckBox* AlarmBit(int relay, int bit) const;  // relay 1 or 2, bit 1..11
@@ -65,7 +63,6 @@ public:
     // stops at its next event pump and the window closes once it has ended, so a run never
     // works on a destroyed window.
     bool RunActive() const { return runDepth_ > 0; }
-    bool StopRequested() const { return stopRequested_; }
     // Pumps pending events; false when the run must stop because the window is closing.
     bool PumpEvents();
 
@@ -227,7 +224,6 @@ private:
     void ButtonRun(Run run);
 
     QHash<QString, QWidget*> controls_;
-    std::array<QGroupBox*, 23> frames_{};  // index = frame number
     int runDepth_ = 0;
     bool stopRequested_ = false;
     bool closeAfterRun_ = false;

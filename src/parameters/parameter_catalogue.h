@@ -141,11 +141,6 @@ const DeviceParameter& Parameter(ParamId id);
 // no row of that type has the control.
 const DeviceParameter* FindParameter(const QString& name, int typeCode);
 
-// The register that carries no parameter, between 3001 and 3003.
-inline constexpr qint16 UnusedParameterRegister = 3002;
-inline constexpr qint16 FirstParameterRegister = 3001;
-inline constexpr qint16 LastParameterRegister = 3030;
-
 // ---- relay alarm-assignment captions ----------------------------------------------------
 
 inline constexpr int AlarmBitCount = 11;
