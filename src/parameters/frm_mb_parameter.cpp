@@ -7,6 +7,7 @@
 #include <QPointer>
 #include <QVBoxLayout>
 
+#include "forms/plain_label.h"
 #include "link/modbus_link.h"
 #include "link/qvx_link.h"
 #include "parameters/mb_parameters.h"
@@ -71,9 +72,8 @@ QLineEdit* frmMbParameter::MakeText(const char* name, QWidget* parent) {
 }
 
 QLabel* frmMbParameter::MakeLabel(const char* name, const char* caption, QWidget* parent) {
-    auto* label = Named(new QLabel(Utf8(caption), parent), Utf8(name));
-    label->setTextFormat(Qt::PlainText);
-    return label;
+    const QString objectName = Utf8(name);
+    return Named(NewPlainLabel(parent, objectName, Utf8(caption)), objectName);
 }
 
 void frmMbParameter::BuildControls() {
