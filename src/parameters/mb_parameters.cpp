@@ -410,12 +410,11 @@ void ChangeParity(frmMbParameter& w) {
 }
 
 void ChangeBaudRate(frmMbParameter& w) {
-    static constexpr qint32 rates[] = {0, 1200, 2400, 4800, 9600, 19200, 38400, 57600, 115200};
     AppState& state = w.context().state;
     const ParamControl* option = SelectedOption(w, Parameter(ParamId::Baud));
     if (!option) return;
     if (option->code != 0) {
-        const qint32 rate = rates[option->code];
+        const qint32 rate = BaudRateOfCode(option->code);
         if (state.BaudRate == rate) return;
         WriteValue(w, BaudRegister, static_cast<qint16>(option->code), nullptr);
         MbLinkClosePort(Link(w));

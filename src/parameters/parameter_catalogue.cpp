@@ -150,6 +150,11 @@ const DeviceParameter* FindParameter(const QString& name, int typeCode) {
     return nullptr;
 }
 
+qint32 BaudRateOfCode(int code) {
+    static constexpr qint32 rates[] = {1200, 2400, 4800, 9600, 19200, 38400, 57600, 115200};
+    return code >= 1 && code <= 8 ? rates[code - 1] : 0;
+}
+
 // ---- relay alarm-assignment captions ----------------------------------------------------
 
 const std::vector<RelayBitCaptions>& RelayBitCaptionTable() {

@@ -177,6 +177,10 @@ struct RangeCaptions {
 const RangeCaptions& RangeCaptionsFor(int typeCode);
 const std::vector<RangeCaptions>& RangeCaptionTable();
 
+// The Modbus baud rate that baud code 1..8 (an option of the baud-rate row) selects; 0 for
+// any other code.
+qint32 BaudRateOfCode(int code);
+
 // ---- write ranges ----------------------------------------------------------------------
 
 struct WriteRange {

@@ -121,9 +121,4 @@ std::optional<WriteRange> QvxWriteRange(ParamId id, int deviceTypeCode, bool imp
     return range;
 }
 
-qint32 QvxBaudRateOfCode(int code) {
-    static constexpr qint32 rates[] = {1200, 2400, 4800, 9600, 19200, 38400, 57600, 115200};
-    return code >= 1 && code <= 8 ? rates[code - 1] : 0;
-}
-
 }  // namespace varnex

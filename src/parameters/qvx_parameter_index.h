@@ -55,7 +55,4 @@ const char* QvxOptionFor(const QvxParameter& parameter, int code);
 // measurement on, codes 1 and 2 narrow the R limits to the Z-mode ranges.
 std::optional<WriteRange> QvxWriteRange(ParamId id, int deviceTypeCode, bool impedanceOn = false);
 
-// The Modbus baud rate that baud code 1..8 selects; 0 for any other code.
-qint32 QvxBaudRateOfCode(int code);
-
 }  // namespace varnex

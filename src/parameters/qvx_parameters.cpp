@@ -496,7 +496,7 @@ void SwitchToModbus(QvxRun& run) {
         return;
     }
     AppState& state = run.state;
-    state.BaudRate = QvxBaudRateOfCode(option->code);
+    state.BaudRate = BaudRateOfCode(option->code);
     state.FrameFormat = QStringLiteral(",e,8,1");
     MsgBox(SwitchNotice(state.BaudRate), vbInformation, QStringLiteral("Hinweis"));
     run.w.context().main.SetPortPanel(ModbusPortPanelText(state.ComPort, state.BaudRate, state.FrameFormat));

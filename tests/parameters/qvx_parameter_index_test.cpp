@@ -84,7 +84,7 @@ TEST(QvxParameterIndex, CodesQueriesAndSetCommands) {
         EXPECT_STREQ(p.sets[1], own.set1);
     }
     QStringList rates;
-    for (int code = 0; code <= 9; ++code) rates << QString::number(QvxBaudRateOfCode(code));
+    for (int code = 0; code <= 9; ++code) rates << QString::number(BaudRateOfCode(code));
     EXPECT_EQ(rates.join(u' '), "0 1200 2400 4800 9600 19200 38400 57600 115200 0");
     EXPECT_STREQ(QvxOptionFor(*QvxParameterFor(2, u"optR2no"), 1), "optR2nc");
     EXPECT_EQ(QvxOptionFor(*QvxParameterFor(2, u"optR2no"), 2), nullptr);
