@@ -1,26 +1,20 @@
 #include "parameters/qvx_parameter_index.h"
 
-#include <initializer_list>
 #include <utility>
 
 namespace varnex {
 
 namespace {
 
-constexpr unsigned Types(std::initializer_list<int> codes) {
-    unsigned bits = 0;
-    for (int code : codes) bits |= 1u << code;
-    return bits;
-}
-constexpr unsigned kAll = Types({1, 2, 3, 4, 5, 6, 7, 8, 9, 10});
-constexpr unsigned AllBut(int code) { return kAll & ~(1u << code); }
-constexpr unsigned kZ = Types({1, 2});
+constexpr TypeSet kAll = TypeSet::Any();
+constexpr TypeSet AllBut(int code) { return TypeSet::AllBut({code}); }
+constexpr TypeSet kZ = {1, 2};
 
 const std::vector<QvxOption> kSelfTest{{"optSelfTestOff", 0}, {"optSelfTest1h", 1}, {"optSelfTest24h", 24}};
 constexpr const char* kSelfTestInvalid = "Ungültiger Wert für Selbsttest-Intervall";
 
 // A row carried by index n.
-QvxParameter At(int n, const char* control, unsigned types, QvxCoding coding, std::vector<QvxOption> options = {},
+QvxParameter At(int n, const char* control, TypeSet types, QvxCoding coding, std::vector<QvxOption> options = {},
                 const char* invalid = "") {
     return QvxParameter{control, types, n, coding, std::move(options), "", {}, invalid};
 }
@@ -41,31 +35,31 @@ const std::vector<QvxParameter>& QvxParameterTable() {
         At(2, "txtRAlarm", kAll, C::Text),
         At(2, "chkRAlarm", kZ, C::OffFlag),
         At(3, "txtZAlarm", kZ, C::Text),
-        At(3, "opt50Hz_1uF", Types({8}), C::Options,
+        At(3, "opt50Hz_1uF", TypeSet{8}, C::Options,
            {{"opt50Hz_1uF", 1}, {"opt60Hz_10uF", 10}, {"opt20uF", 20}, {"opt30uF", 30}, {"opt40uF", 40}, {"opt50uF", 50}},
            "Ungültiger Wert für Netzableitkapazität"),
-        At(3, "txtBattH", Types({9}), C::Text),
+        At(3, "txtBattH", TypeSet{9}, C::Text),
         At(4, "txtUnterSpg", AllBut(9), C::Text),
         At(4, "chkUnterspg", AllBut(9), C::ActiveFlag),
-        At(4, "txtBattL", Types({9}), C::Text),
+        At(4, "txtBattL", TypeSet{9}, C::Text),
         At(5, "txtUeberSpg", AllBut(9), C::Text),
         At(5, "chkUeberSpg", AllBut(9), C::ActiveFlag),
-        At(5, "txtCrossH", Types({9}), C::Text),
+        At(5, "txtCrossH", TypeSet{9}, C::Text),
         At(6, "optSelfTestOff", AllBut(9), C::Options, kSelfTest, kSelfTestInvalid),
-        At(6, "txtCrossL", Types({9}), C::Text),
+        At(6, "txtCrossL", TypeSet{9}, C::Text),
         At(7, "chkAnkop", AllBut(8), C::Switch, {}, "Ungültiger Wert für Aktivierung Netzankopplungsüberwachung"),
         At(8, "chkZe", kZ, C::ZMode, {{"opt50Hz_1uF", 500}, {"opt60Hz_10uF", 600}}),
-        At(8, "optAuto_08s", Types({9}), C::Options,
+        At(8, "optAuto_08s", TypeSet{9}, C::Options,
            {{"optAuto_08s", 0}, {"optAuto_2s", 1}, {"opt_08s", 2}, {"opt_2s", 3}, {"opt_8s", 4}},
            "Ungültiger Wert für Messpuls-Periodendauer"),
-        At(8, "optGENmode", Types({10}), C::Options, {{"optGENmode", 0}, {"optDCmode", 1}},
+        At(8, "optGENmode", TypeSet{10}, C::Options, {{"optGENmode", 0}, {"optDCmode", 1}},
            "Ungültiger Wert für Rastel-Mode"),
         At(9, "txtTein", kAll, C::Text),
         At(10, "txtTan", AllBut(9), C::Text),
-        At(10, "txtTan1", Types({9}), C::Text),
+        At(10, "txtTan1", TypeSet{9}, C::Text),
         At(11, "txtTab", kAll, C::Text),
         At(12, "txtZWarnung", kZ, C::Text),
-        At(12, "optSelfTestOff", Types({9}), C::Options, kSelfTest, kSelfTestInvalid),
+        At(12, "optSelfTestOff", TypeSet{9}, C::Options, kSelfTest, kSelfTestInvalid),
         At(13, "chkStopMod", kAll, C::Switch, {}, "Ungültiger Wert für STOP-Modus"),
         At(14, "txtAdresse", kAll, C::Text),
         At(15, "optBaud0", AllBut(6), C::Options,
@@ -85,7 +79,7 @@ const QvxParameter* QvxParameterFor(int deviceTypeCode, QStringView control) {
     // Codes the program does not know behave as the plain types 3 to 7.
     const int type = deviceTypeCode >= 1 && deviceTypeCode <= 10 ? deviceTypeCode : 3;
     for (const QvxParameter& p : QvxParameterTable()) {
-        if ((p.types & (1u << type)) && control == QLatin1String(p.control)) return &p;
+        if (p.types.Has(type) && control == QLatin1String(p.control)) return &p;
     }
     return nullptr;
 }

@@ -28,7 +28,7 @@ struct QvxOption {
 // its own carry the parameter named by its first control, for which device types.
 struct QvxParameter {
     const char* control;             // the DeviceParameter's first control; the key
-    unsigned types;                  // bit t: DeviceTypeCode t has the parameter this way
+    TypeSet types;                   // the DeviceTypeCodes that have the parameter this way
     int index;                       // 1..15; 0 for a parameter with commands of its own
     QvxCoding coding;
     std::vector<QvxOption> options;  // Options, ZMode: the controls and their codes

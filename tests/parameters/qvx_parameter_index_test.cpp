@@ -98,7 +98,7 @@ TEST(QvxParameterIndex, TableIsConsistent) {
         std::set<QString> keys;
         std::set<int> indices;
         for (const QvxParameter& p : QvxParameterTable()) {
-            if (!(p.types & (1u << type))) continue;
+            if (!p.types.Has(type)) continue;
             EXPECT_TRUE(keys.insert(QString::fromLatin1(p.control)).second) << p.control << " type " << type;
             const bool sharesIndex = p.coding == QvxCoding::OffFlag || p.coding == QvxCoding::ActiveFlag;
             if (p.index != 0 && !sharesIndex) {
