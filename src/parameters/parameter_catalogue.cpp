@@ -214,10 +214,6 @@ QString AlarmBitTooltip(int relay, int bit) {
     return text;
 }
 
-QString AlarmBitControlName(int relay, int bit) {
-    return QStringLiteral("chkR%1_Bit_%2").arg(relay).arg(bit, 2, 10, QLatin1Char('0'));
-}
-
 // ---- range captions -------------------------------------------------------------------
 
 const std::vector<RangeCaptions>& RangeCaptionTable() {

@@ -12,6 +12,8 @@
 #include <optional>
 #include <vector>
 
+#include "paramfile/profiles.h"
+
 namespace varnex {
 
 // A set of device type codes. Codes outside 1..10 (0 = none detected, or an unknown code)
@@ -159,8 +161,8 @@ const std::vector<RelayBitCaptions>& RelayBitCaptionTable();
 
 // The fixed tooltips of the alarm-bit boxes, box k of relay `relay` (1 or 2), k = 1..11.
 QString AlarmBitTooltip(int relay, int bit);
-// "chkR1_Bit_01" .. "chkR2_Bit_11".
-QString AlarmBitControlName(int relay, int bit);
+// The boxes' names come from AlarmBitControlName (paramfile/profiles.h), which the parameter
+// files share.
 
 // ---- range captions -------------------------------------------------------------------
 

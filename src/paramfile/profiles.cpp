@@ -130,10 +130,6 @@ bool Marks(const char* profiles, ParameterFileProfile profile) {
     return std::strchr(profiles, ProfileLetter(profile)) != nullptr;
 }
 
-QString RelayBitControl(int relay, int bit) {
-    return QStringLiteral("chkR%1_Bit_%2").arg(relay).arg(bit, 2, 10, QLatin1Char('0'));
-}
-
 std::vector<ParameterFileKey> BuildKeys(ParameterFileProfile profile) {
     std::vector<ParameterFileKey> keys;
     for (const ProfileRow& row : kRows) {
@@ -141,7 +137,7 @@ std::vector<ParameterFileKey> BuildKeys(ParameterFileProfile profile) {
         const QString section = QString::fromUtf8(row.section);
         if (row.relay != 0) {
             for (int bit = 1; bit <= kRelayBits; ++bit)
-                keys.push_back({section, RelayBitKey(profile, bit), RelayBitControl(row.relay, bit),
+                keys.push_back({section, RelayBitKey(profile, bit), AlarmBitControlName(row.relay, bit),
                                 ValueForm::CheckBox});
             continue;
         }
@@ -153,6 +149,10 @@ std::vector<ParameterFileKey> BuildKeys(ParameterFileProfile profile) {
 }
 
 }  // namespace
+
+QString AlarmBitControlName(int relay, int bit) {
+    return QStringLiteral("chkR%1_Bit_%2").arg(relay).arg(bit, 2, 10, QLatin1Char('0'));
+}
 
 const std::vector<ProfileRow>& ProfileRows() {
     return kRows;

@@ -43,6 +43,9 @@ struct ProfileRow {
 const std::vector<ProfileRow>& ProfileRows();
 
 inline constexpr int kRelayBits = 11;
+// The parameter window's box of alarm bit `bit` of relay `relay`: "chkR1_Bit_01" ..
+// "chkR2_Bit_11".
+QString AlarmBitControlName(int relay, int bit);
 // The key of alarm bit `bit` (1 to 11) in ALARM_RELAIS1 and ALARM_RELAIS2.
 QString RelayBitKey(ParameterFileProfile profile, int bit);
 
