@@ -35,7 +35,7 @@ void WindowControlState::SetCheckState(const QString& control, int state) {
     if (!box || state < 0 || state > 2) return;
     // The dimmed state turns the box into a three-state box. A change runs the click reaction.
     box->setCheckState(kStates[state]);
-    Loaded(control);
+    window_.ClearNotReadMark(control);
 }
 
 void WindowControlState::SetOptionSelected(const QString& control, bool selected) {
@@ -46,19 +46,14 @@ void WindowControlState::SetOptionSelected(const QString& control, bool selected
         group->Select(option);
     else if (option->isChecked())
         group->Clear();  // the others are clear already
-    Loaded(control);
+    window_.ClearNotReadMark(control);
 }
 
 void WindowControlState::SetText(const QString& control, const QString& text) {
     QLineEdit* box = window_.TextBox(control);
     if (!box) return;
     box->setText(text);
-    Loaded(control);
-}
-
-void WindowControlState::Loaded(const QString& control) {
-    if (const DeviceParameter* row = FindParameter(control, window_.context().state.DeviceTypeCode))
-        window_.MarkRead(row->id);
+    window_.ClearNotReadMark(control);
 }
 
 namespace {

@@ -8,7 +8,8 @@ namespace varnex {
 class frmMbParameter;
 struct CommonDialog;
 
-// The parameter window's controls as the parameter files read and set them.
+// The parameter window's controls as the parameter files read and set them. A control set
+// from a file shows a value again, not a failed read: its not-read mark goes.
 class WindowControlState : public ControlState {
   public:
     explicit WindowControlState(frmMbParameter& window) : window_(window) {}
@@ -21,9 +22,6 @@ class WindowControlState : public ControlState {
     void SetText(const QString& control, const QString& text) override;
 
   private:
-    // A control set from a file shows a value again, not a failed read.
-    void Loaded(const QString& control);
-
     frmMbParameter& window_;
 };
 
