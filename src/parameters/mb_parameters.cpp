@@ -29,8 +29,6 @@ LinkContext& Link(frmMbParameter& w) { return w.context().link; }
 void Critical(const QString& text, const QString& title) { MsgBox(text, vbCritical, title); }
 void Critical(const char* text, const QString& title) { Critical(QString::fromUtf8(text), title); }
 
-QString Trimmed(const QString& text) { return text.trimmed(); }
-
 // ---- reading ----------------------------------------------------------------------------
 
 RegisterRead ReadRegister(frmMbParameter& w, qint16 reg) {
@@ -469,8 +467,8 @@ std::optional<double> LimitTextValue(const QString& text) {
 }
 
 QString ModbusPortPanelText(qint16 comPort, qint32 baudRate, const QString& frameFormat) {
-    return QStringLiteral("ModBus-Port = COM") + Trimmed(NumberToText(comPort)) + QStringLiteral(", ") +
-           Trimmed(NumberToText(static_cast<qint64>(baudRate))) + Trimmed(frameFormat);
+    return QStringLiteral("ModBus-Port = COM") + NumberToText(comPort).trimmed() + QStringLiteral(", ") +
+           NumberToText(static_cast<qint64>(baudRate)).trimmed() + frameFormat.trimmed();
 }
 
 void MbReadParameters(frmMbParameter& w) {
