@@ -10,10 +10,6 @@ namespace varnex {
 
 namespace {
 
-QString Indexed(const char* name, std::size_t i) {
-    return QString::fromLatin1(name) + QLatin1Char('_') + QString::number(i);
-}
-
 Lamp* MakeLamp(QWidget* parent, const QString& name) {
     auto* lamp = new Lamp(parent);
     lamp->setObjectName(name);
@@ -41,18 +37,18 @@ QWidget* BuildRowTable(QWidget* parent, const RowTableControls& c) {
     }
     for (std::size_t i = 0; i < c.LED.size(); ++i) {
         const int row = static_cast<int>(i) + 1;
-        c.lblMessName[i] = NewPlainLabel(table, Indexed("lblMessName", i));
+        c.lblMessName[i] = NewPlainLabel(table, IndexedName("lblMessName", i));
         c.lblMessName[i]->setMinimumWidth(WidthFor(table, QStringLiteral("Anschlussfehler Wandler")));
-        c.lblRange[i] = NewPlainLabel(table, Indexed("lblRange", i));
+        c.lblRange[i] = NewPlainLabel(table, IndexedName("lblRange", i));
         c.lblRange[i]->setAlignment(Qt::AlignCenter);
         c.lblRange[i]->setMinimumWidth(WidthFor(table, QStringLiteral("Range")));
-        c.lblMesswert[i] = NewPlainLabel(table, Indexed("lblMesswert", i));
+        c.lblMesswert[i] = NewPlainLabel(table, IndexedName("lblMesswert", i));
         c.lblMesswert[i]->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         c.lblMesswert[i]->setMinimumWidth(WidthFor(table, QStringLiteral("-1.234.567,890")));
-        c.lblEinheit[i] = NewPlainLabel(table, Indexed("lblEinheit", i));
+        c.lblEinheit[i] = NewPlainLabel(table, IndexedName("lblEinheit", i));
         c.lblEinheit[i]->setMinimumWidth(WidthFor(table, QStringLiteral("Baud")));
-        c.LED[i] = MakeLamp(table, Indexed("LED", i));
-        c.Label7[i] = NewPlainLabel(table, Indexed("Label7", i));
+        c.LED[i] = MakeLamp(table, IndexedName("LED", i));
+        c.Label7[i] = NewPlainLabel(table, IndexedName("Label7", i));
         c.Label7[i]->setMinimumWidth(WidthFor(table, QStringLiteral("Anschl.fehler Erde E.01")));
         grid->addWidget(c.lblMessName[i], row, 0);
         grid->addWidget(c.lblRange[i], row, 1);

@@ -23,10 +23,6 @@ QFrame* MakeShape(QWidget* parent, const char* name, QFrame::Shape shape) {
     return frame;
 }
 
-QString Indexed(const char* name, int i) {
-    return QString::fromLatin1(name) + QLatin1Char('_') + QString::number(i);
-}
-
 }  // namespace
 
 frmParaReg::frmParaReg(AppContext& ctx) : ChildForm(ctx) {
@@ -104,10 +100,10 @@ frmParaReg::frmParaReg(AppContext& ctx) : ChildForm(ctx) {
     const QFontMetrics metrics(fixed);
     for (int i = 0; i < ParaRegRows; ++i) {
         const auto n = static_cast<std::size_t>(i);
-        Label6[n] = NewPlainLabel(Shape3, Indexed("Label6", i), QString::number(i + 1));
-        lblHexVal[n] = NewPlainLabel(Shape3, Indexed("lblHexVal", i));
-        lblDezVal[n] = NewPlainLabel(Shape3, Indexed("lblDezVal", i));
-        lblChr[n] = NewPlainLabel(Shape3, Indexed("lblChr", i));
+        Label6[n] = NewPlainLabel(Shape3, IndexedName("Label6", i), QString::number(i + 1));
+        lblHexVal[n] = NewPlainLabel(Shape3, IndexedName("lblHexVal", i));
+        lblDezVal[n] = NewPlainLabel(Shape3, IndexedName("lblDezVal", i));
+        lblChr[n] = NewPlainLabel(Shape3, IndexedName("lblChr", i));
         for (QLabel* value : {lblHexVal[n], lblDezVal[n], lblChr[n]}) value->setFont(fixed);
         lblHexVal[n]->setMinimumWidth(metrics.horizontalAdvance(QStringLiteral("FFFF")));
         lblDezVal[n]->setMinimumWidth(metrics.horizontalAdvance(QStringLiteral(" 65535")));
