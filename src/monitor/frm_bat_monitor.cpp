@@ -50,12 +50,6 @@ constexpr std::array<std::size_t, 5> kWriteOrder{3, 0, 4, 2, 1};
 
 constexpr const char* Label25Designed = "Von L  Anz. Module bis Rf";
 
-QColor ToQColor(quint32 colour) {
-    // Red sits in the low byte, blue in the high byte.
-    return QColor(static_cast<int>(colour & 0xFF), static_cast<int>((colour >> 8) & 0xFF),
-                  static_cast<int>((colour >> 16) & 0xFF));
-}
-
 QLineEdit* MakeTextBox(QWidget* parent, const char* name) {
     auto* box = new QLineEdit(parent);
     box->setObjectName(QString::fromLatin1(name));
@@ -188,7 +182,7 @@ QWidget* frmBatMonitor::BuildResults() {
 void frmBatMonitor::SetLabel28BackColor(quint32 colour) {
     label28Colour_ = colour & 0xFFFFFF;
     QPalette palette = Label28->palette();
-    palette.setColor(QPalette::Window, ToQColor(label28Colour_));
+    palette.setColor(QPalette::Window, ColourValueToQColor(label28Colour_));
     Label28->setPalette(palette);
 }
 
