@@ -13,6 +13,7 @@
 #include "app/frm_geraeteadresse.h"
 #include "app/mod_bus_link.h"
 #include "common/conversions.h"
+#include "common/device_types.h"
 #include "common/version.h"
 #include "config/ini.h"
 #include "link/modbus_link.h"
@@ -298,7 +299,7 @@ void frmModBus::mnuMonitor_Click() {
         ShowNotice(SetupFirstNotice);
         return;
     }
-    if (!state_.IsQvx() && state_.DeviceTypeCode == 9) {
+    if (!state_.IsQvx() && DeviceTypeOf(state_.DeviceTypeCode).monitor == MonitorKind::Battery) {
         OpenBatteryMonitorWindow();
     } else {
         OpenMonitorWindow();

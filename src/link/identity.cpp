@@ -3,37 +3,18 @@
 #include <cmath>
 
 #include "common/conversions.h"
+#include "common/device_types.h"
 #include "link/qvx_link.h"
 
 namespace varnex {
 
-namespace {
-
-struct IdentityEntry {
-    const char* identity;
-    quint8 code;
-};
-
-// Modbus identities (model word, variant) first, then the QVX short names. The first entry
-// equal to the whole text wins.
-constexpr IdentityEntry IdentityTable[] = {
-    {"Dorvan-T8X-1", 1}, {"Keltis-T8X-1", 2}, {"Fenrow-T83-1", 3}, {"Fenrow-T8-1", 3},
-    {"Galdon-T8-6", 4},  {"Galdon-T8-1", 4},  {"Keltor-T8X-1", 5}, {"Harvel-T8-1", 6},
-    {"Jorrin-T8-1", 7},  {"Lusker-T8-1", 8},  {"Marnet-T8-1", 9},  {"Porvik-T8-1", 9},
-    {"Rastel-T8-1", 10}, {"KELTIS", 2},       {"DORVAN", 1},       {"FENROW", 3},
-    {"GALDON", 4},       {"HARVEL", 6},       {"JORRIN", 7},       {"KELTOR", 5},
-    {"LUSKER", 8},       {"MARNET", 9},       {"PORVIK", 9},       {"RASTEL", 10},
-};
-
-constexpr quint8 UnknownDeviceTypeCode = 1;
-
-}  // namespace
-
 quint8 DeviceTypeCodeFor(const QString& identity) {
-    for (const IdentityEntry& entry : IdentityTable) {
-        if (identity == QLatin1StringView(entry.identity)) return entry.code;
+    for (const DeviceType& type : DeviceTypes()) {
+        for (const auto* names : {&type.modbusIdentities, &type.qvxIdentities})
+            for (const char* name : *names)
+                if (identity == QLatin1StringView(name)) return type.code;
     }
-    return UnknownDeviceTypeCode;
+    return UnknownIdentityTypeCode;
 }
 
 void MbSetDeviceTypeCode(AppState& state, const QString& identity) {

@@ -5,22 +5,11 @@
 #include <cmath>
 
 #include "common/conversions.h"
+#include "common/device_types.h"
 
 namespace varnex {
 
 namespace {
-
-struct LimitEntry {
-    quint8 code;
-    qint32 limit;
-};
-
-constexpr std::array<LimitEntry, 9> Limits{{
-    {1, 4000}, {2, 4000}, {6, 4000}, {7, 4000},
-    {3, 1000}, {4, 1000}, {8, 1000},
-    {5, 5000},
-    {10, 2000},
-}};
 
 constexpr std::array<const char*, 1> ModbusNoLocation{"---"};
 constexpr std::array<const char*, 2> QvxNoLocation{"", "-"};
@@ -48,9 +37,9 @@ QString SideResistance(double r, double divisor, qint32 limit) {
 }  // namespace
 
 std::optional<qint32> RfDisplayLimit(quint8 deviceTypeCode) {
-    for (const LimitEntry& entry : Limits)
-        if (entry.code == deviceTypeCode) return entry.limit;
-    return std::nullopt;
+    const qint32 limit = DeviceTypeOf(deviceTypeCode).rfDisplayLimit;
+    if (limit == 0) return std::nullopt;
+    return limit;
 }
 
 QString RfLimitText(qint32 limit) { return QStringLiteral(">") + NumberToText(limit); }

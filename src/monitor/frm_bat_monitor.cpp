@@ -8,6 +8,7 @@
 #include <QVBoxLayout>
 
 #include "common/conversions.h"
+#include "common/device_types.h"
 #include "common/lamp_colours.h"
 #include "config/ini.h"
 #include "forms/plain_label.h"
@@ -285,7 +286,7 @@ void frmBatMonitor::SetIdentityText(IdentityLabel label, const QString& text) {
 }
 
 void frmBatMonitor::AfterPass() {
-    if (ctx_.state.DeviceTypeCode == 9) {
+    if (DeviceTypeOf(ctx_.state.DeviceTypeCode).monitor == MonitorKind::Battery) {
         BatteryEvaluation();
         return;
     }

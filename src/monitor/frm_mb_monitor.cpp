@@ -8,6 +8,7 @@
 #include <QPointer>
 #include <QVBoxLayout>
 
+#include "common/device_types.h"
 #include "forms/plain_label.h"
 #include "monitor/fault_location.h"
 #include "monitor/qvx_monitor.h"
@@ -17,9 +18,7 @@ namespace varnex {
 
 namespace {
 
-// The one device type whose Modbus monitor has no calibration and fewer lamps.
-constexpr quint8 BatteryTypeCode = 9;
-// Under Modbus the battery type shows the lamps of rows 0, 2 and 3 only.
+// Under Modbus a battery type shows the lamps of rows 0, 2 and 3 only, as its own window does.
 constexpr int BatteryHiddenLamps[] = {1, 4, 5, 6, 7, 8};
 
 constexpr int ModbusLocationRow = 6;
@@ -183,7 +182,7 @@ void frmMbMonitor::Form_Load() {
     const LegendSet& set = ModbusLegendSet(state.DeviceTypeCode);
     for (int row = 0; row < RowCount; ++row)
         Label7[static_cast<std::size_t>(row)]->setText(QString::fromUtf8(set.rows[static_cast<std::size_t>(row)]));
-    const bool battery = state.DeviceTypeCode == BatteryTypeCode;
+    const bool battery = DeviceTypeOf(state.DeviceTypeCode).monitor == MonitorKind::Battery;
     for (int row : BatteryHiddenLamps) LED[static_cast<std::size_t>(row)]->setHidden(battery);
     SetCalEnabledByType();
 }
@@ -225,7 +224,7 @@ void frmMbMonitor::cmdClose_Click() {
     CloseForm();
 }
 
-void frmMbMonitor::SetCalEnabledByType() { cmdCal->setEnabled(ctx_.state.DeviceTypeCode != BatteryTypeCode); }
+void frmMbMonitor::SetCalEnabledByType() { cmdCal->setEnabled(DeviceTypeOf(ctx_.state.DeviceTypeCode).Has(Calibration)); }
 
 void frmMbMonitor::cmdRunMonitor_Click() {
     if (busy_) return;

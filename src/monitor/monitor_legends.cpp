@@ -1,5 +1,7 @@
 #include "monitor/monitor_legends.h"
 
+#include "common/device_types.h"
+
 namespace varnex {
 
 namespace {
@@ -53,23 +55,25 @@ constexpr LegendSet Qvx5{"Q5",
 }  // namespace
 
 const LegendSet& ModbusLegendSet(quint8 deviceTypeCode) {
-    switch (deviceTypeCode) {
-        case 3: case 4: case 5: case 7: case 10: return ModbusB;
-        case 8: return ModbusC;
-        case 9: return ModbusD;
-        default: return ModbusA;
+    switch (DeviceTypeOf(deviceTypeCode).modbusLegends) {
+        case ModbusLegends::A: return ModbusA;
+        case ModbusLegends::B: return ModbusB;
+        case ModbusLegends::C: return ModbusC;
+        case ModbusLegends::D: return ModbusD;
     }
+    return ModbusA;
 }
 
 const LegendSet* QvxLegendSet(quint8 deviceTypeCode) {
-    switch (deviceTypeCode) {
-        case 1: case 2: return &Qvx1;
-        case 3: case 4: case 5: case 6: case 7: return &Qvx2;
-        case 8: return &Qvx3;
-        case 9: return &Qvx4;
-        case 10: return &Qvx5;
-        default: return nullptr;
+    switch (DeviceTypeOf(deviceTypeCode).qvxLegends) {
+        case QvxLegends::None: return nullptr;
+        case QvxLegends::Q1: return &Qvx1;
+        case QvxLegends::Q2: return &Qvx2;
+        case QvxLegends::Q3: return &Qvx3;
+        case QvxLegends::Q4: return &Qvx4;
+        case QvxLegends::Q5: return &Qvx5;
     }
+    return nullptr;
 }
 
 }  // namespace varnex

@@ -15,9 +15,9 @@ struct LegendSet {
     std::array<const char*, MonitorWindowRows> rows;
 };
 
-// Modbus: set A for codes 1, 2, 6 and every code without its own set.
+// The sets the device type names; under QVX nullptr for a type without one (the legends stay
+// empty).
 const LegendSet& ModbusLegendSet(quint8 deviceTypeCode);
-// QVX: nullptr for a code outside 1..10 (the legends stay empty).
 const LegendSet* QvxLegendSet(quint8 deviceTypeCode);
 
 }  // namespace varnex

@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "common/conversions.h"
+#include "common/device_types.h"
 #include "common/lamp_colours.h"
 #include "link/modbus_link.h"
 #include "link/register_access.h"
@@ -287,13 +288,14 @@ QString RecordValueText(const QByteArray& readResult) {
 QString FormatChannelValue(const QString& valueText, int row, quint8 deviceTypeCode) {
     if (valueText == QLatin1StringView(NoValueText)) return valueText;
     const double v = TextToNumber(valueText);
-    const bool dcType = deviceTypeCode == 8 || deviceTypeCode == 9;
+    const RowFormats formats = DeviceTypeOf(deviceTypeCode).rowFormats;
+    const bool dcType = formats != RowFormats::Ac;
     switch (row) {
         case 0:
             return RowZeroFormat(v);
         case 1:
         case 7:
-            if (deviceTypeCode == 8) return FormatFixed(v, 1, true);
+            if (formats == RowFormats::DcWithRms) return FormatFixed(v, 1, true);
             return RowZeroFormat(v);
         case 2:
         case 4:

@@ -426,12 +426,8 @@ void frmMbParameter::Form_Load() {
     ctx_.link.terminal.Refresh();
     const int code = ctx_.state.DeviceTypeCode;
     if (!ctx_.state.IsQvx()) {
-        // Type code 6 has neither relay captions nor its own delay boxes; its load goes on
-        // like any other's.
-        if (code != 6) {
-            ApplyRelayBitCaptions(code);
-            ApplyResponseDelayBoxes(code);
-        }
+        ApplyRelayBitCaptions(code);
+        ApplyResponseDelayBoxes(code);
         for (QWidget* w : std::initializer_list<QWidget*>{Frame14, chkCalTest, Frame8, optBaud0, Frame9, optNo,
                                                           optEven, optOdd, cmd_Para_File_open, cmd_Para_File_Save})
             w->setEnabled(true);
@@ -471,8 +467,9 @@ void frmMbParameter::ApplyRelayBitCaptions(int typeCode) {
 }
 
 void frmMbParameter::ApplyResponseDelayBoxes(int typeCode) {
-    if (typeCode < 1 || typeCode > 10) return;
-    const bool split = typeCode == 9;
+    const DelayBoxes boxes = DeviceTypeOf(typeCode).delayBoxes;
+    if (boxes == DelayBoxes::Untouched) return;
+    const bool split = boxes == DelayBoxes::Split;
     txtTan1->setVisible(split);
     txtTan2->setVisible(split);
     txtTan->setVisible(!split);

@@ -24,6 +24,7 @@ constexpr qint16 BaudRegister = 3016;
 constexpr qint16 ParityRegister = 3017;
 
 int TypeCode(frmMbParameter& w) { return w.context().state.DeviceTypeCode; }
+const DeviceType& Type(frmMbParameter& w) { return DeviceTypeOf(TypeCode(w)); }
 LinkContext& Link(frmMbParameter& w) { return w.context().link; }
 
 void Critical(const QString& text, const QString& title) { MsgBox(text, vbCritical, title); }
@@ -93,11 +94,9 @@ RegisterRead ReadInto(frmMbParameter& w, ParamId id) {
     return r;
 }
 
-// Columns: codes 1 and 2, code 8, code 9, code 10, codes 3 to 7 and any other.
-int SetupColumn(int code) { return TypeColumn(code, {{1, 2}, {8}, {9}, {10}}); }
-
-const std::vector<SetupRow<5>>& SetupTable() {
-    static const std::vector<SetupRow<5>> table = {
+// Columns: impedance, capacitance, battery, generator, plain.
+const std::vector<SetupRow>& SetupTable() {
+    static const std::vector<SetupRow> table = {
         {{"opt20uF", "opt30uF", "opt40uF", "opt50uF"}, {Hide, Show, Hide, Hide, Hide}},
         {{"Frame12", "opt50Hz_1uF", "opt60Hz_10uF"}, {Keep, Enable, Disable, Disable, Disable}},
         {{"Frame11", "chkZe"}, {Keep, Disable, Disable, Disable, Disable}},
@@ -105,7 +104,7 @@ const std::vector<SetupRow<5>>& SetupTable() {
         {{"txtZWarnung", "txtZAlarm", "lblZWarnung", "lblZAlarm"},
          {Keep, Disable | Dash, Disable | Dash, Disable | Dash, Disable | Dash}},
         {{"chkRWarnung", "chkRAlarm"}, {Keep, Hide, Hide, Hide, Hide}},
-        {{"Frame13", "chkAnkop"}, {Enable, Disable, Enable, Enable, Enable}},
+        ByFeature({"Frame13", "chkAnkop"}, MainsMonitoring, Enable, Disable),
         {{"Frame5"}, {Enable, Enable, Disable, Enable, Enable}},
         {{"chkUnterspg", "chkUeberSpg"}, {Enable | Show, Enable | Show, Disable, Enable | Show, Enable | Show}},
         {{"txtUnterSpg", "txtUeberSpg"}, {Dash | Enable, Dash | Enable, Disable | Dash, Dash | Enable, Dash | Enable}},
@@ -120,10 +119,9 @@ const std::vector<SetupRow<5>>& SetupTable() {
     return table;
 }
 
-void SetUpForType(frmMbParameter& w, int code) {
-    const int column = SetupColumn(code);
-    SetFrame12Captions(w, column == 0, column == 1);
-    ApplySetupColumn(w, SetupTable(), column);
+void SetUpForType(frmMbParameter& w, const DeviceType& type) {
+    SetFrame12Captions(w, type);
+    ApplySetupTable(w, SetupTable(), type);
 }
 
 // The impedance switch as read: 0 switches it off, 1 on, with the frames that follow it.
@@ -193,7 +191,7 @@ void ReadRActivation(frmMbParameter& w, ParamId id, QCheckBox* box) {
     ApplyRead(w, row, r);
 }
 
-// Codes 1 and 2; false when the run must stop.
+// The impedance family; false when the run must stop.
 bool ReadImpedanceDevice(frmMbParameter& w) {
     ApplyImpedanceRead(w, ReadRegister(w, Parameter(ParamId::ZMode).reg));
     if (!w.PumpEvents()) return false;
@@ -210,21 +208,21 @@ bool ReadImpedanceDevice(frmMbParameter& w) {
 }
 
 bool ReadTypeSpecific(frmMbParameter& w) {
-    switch (TypeCode(w)) {
-    case 1:
-    case 2: return ReadImpedanceDevice(w);
-    case 8:
+    switch (Type(w).family) {
+    case DeviceFamily::Impedance: return ReadImpedanceDevice(w);
+    case DeviceFamily::Capacitance:
         if (!w.PumpEvents()) return false;
         ReadFrameTwelve(w, ParamId::Capacitance);
         return true;
-    case 9:
+    case DeviceFamily::Battery:
         if (!w.PumpEvents()) return false;
         for (ParamId id : {ParamId::BattH, ParamId::BattL, ParamId::CrossH, ParamId::CrossL, ParamId::PulsePeriod})
             ReadInto(w, id);
         return true;
-    case 10: ReadInto(w, ParamId::GenMode); return true;
-    default: return true;
+    case DeviceFamily::Generator: ReadInto(w, ParamId::GenMode); return true;
+    case DeviceFamily::Plain: return true;
     }
+    return true;
 }
 
 // The reads every type makes, in order; each only where the type has the parameter.
@@ -338,7 +336,7 @@ void RereadZLimit(frmMbParameter& w, QLineEdit* box, QLabel* label, qint16 reg) 
     box->setText(r.text);
 }
 
-// Codes 1 and 2: the impedance switch first, then the frequency, then the Z limits and the R
+// The impedance family: the impedance switch first, then the frequency, then the Z limits and the R
 // activations while the measurement is on.
 void WriteImpedance(frmMbParameter& w) {
     const DeviceParameter& mode = Parameter(ParamId::ZMode);
@@ -474,7 +472,7 @@ QString ModbusPortPanelText(qint16 comPort, qint32 baudRate, const QString& fram
 void MbReadParameters(frmMbParameter& w) {
     LinkContext& link = Link(w);
     MbLinkOpenPort(link);
-    SetUpForType(w, TypeCode(w));
+    SetUpForType(w, Type(w));
     if (ReadTypeSpecific(w) && w.PumpEvents()) ReadCommon(w);
     MbLinkClosePort(link);
 }
@@ -482,8 +480,7 @@ void MbReadParameters(frmMbParameter& w) {
 void MbWriteParameters(frmMbParameter& w) {
     LinkContext& link = Link(w);
     MbLinkOpenPort(link);
-    const int code = TypeCode(w);
-    if (code == 1 || code == 2) WriteImpedance(w);
+    if (Type(w).Is(DeviceFamily::Impedance)) WriteImpedance(w);
     for (ParamId id : WriteOrder) WriteParameter(w, id);
     ChangeAddress(w);
     ChangeParity(w);

@@ -24,10 +24,11 @@ std::vector<ParamControl> AlarmBits(int relay) {
 }
 
 std::vector<DeviceParameter> BuildCatalogue() {
-    const TypeSet all = TypeSet::Any();
-    const TypeSet z = {1, 2};
-    const TypeSet notBattery = TypeSet::AllBut({9});
-    const TypeSet battery = {9};
+    using Family = DeviceFamily;
+    const TypeFilter all = TypeFilter::Every();
+    const TypeFilter z = TypeFilter::Only(Family::Impedance);
+    const TypeFilter notBattery = TypeFilter::AllBut(Family::Battery);
+    const TypeFilter battery = TypeFilter::Only(Family::Battery);
     std::vector<DeviceParameter> rows = {
         {ParamId::RWarnung, "insulation resistance (R) prewarning response value, kOhm", all, 3005, K::Limit,
          One("txtRWarnung"), nullptr, "Der Ansprechwert R-Vorwarnung konnte nicht gesetzt werden.", 3001},
@@ -46,11 +47,11 @@ std::vector<DeviceParameter> BuildCatalogue() {
         {ParamId::Frequency, "mains frequency of the Z measurement", z, 3023, K::Choice,
          {{"opt50Hz_1uF", 500}, {"opt60Hz_10uF", 600}}, "Ungültiger Wert für Netzfrequenz",
          "Der Parameter Netzfrequenz konnte nicht gesetzt werden."},
-        {ParamId::Capacitance, "system leakage capacitance (Netzableitkapazität), uF", {8}, 3023, K::Choice,
+        {ParamId::Capacitance, "system leakage capacitance (Netzableitkapazität), uF", TypeFilter::Only(Family::Capacitance), 3023, K::Choice,
          {{"opt50Hz_1uF", 1}, {"opt60Hz_10uF", 10}, {"opt20uF", 20}, {"opt30uF", 30}, {"opt40uF", 40}, {"opt50uF", 50}},
          "Ungültiger Wert für Netzableitkapazität", "Der Parameter Netzableitkapazität konnte nicht gesetzt werden.",
          0, "Der Parameter Netzableitkapazität ist nicht vorhanden.", "Write Error"},
-        {ParamId::GenMode, "generator variant mode", {10}, 3023, K::Choice,
+        {ParamId::GenMode, "generator variant mode", TypeFilter::Only(Family::Generator), 3023, K::Choice,
          {{"optGENmode", 0, "Der Parameter Rastel-Mode = GEN konnte nicht gesetzt werden."},
           {"optDCmode", 1, "Der Parameter Rastel-Mode = DC konnte nicht gesetzt werden."}},
          "Ungültiger Wert für Rastel-Modus", nullptr, 0, "Der Parameter Rastel-Mode ist nicht vorhanden.",
@@ -106,11 +107,11 @@ std::vector<DeviceParameter> BuildCatalogue() {
           {"optSelfTest1h", 1, "Der Parameter Selbsttest Intervall 1h konnte nicht gesetzt werden."},
           {"optSelfTest24h", 2, "Der Parameter Selbsttest Intervall 24h konnte nicht gesetzt werden."}},
          "Ungültiger Wert für Selbsttest-Intervall"},
-        {ParamId::Ankop, "mains connection monitoring", TypeSet::AllBut({8}), 3024, K::Switch, One("chkAnkop"),
+        {ParamId::Ankop, "mains connection monitoring", TypeFilter::With(MainsMonitoring), 3024, K::Switch, One("chkAnkop"),
          "Ungültiger Wert für Aktivierung Netzankopplungsüberwachung",
          "Der Parameter Netzanschlussüberwachung konnte nicht gesetzt werden."},
         {ParamId::CalTest, "device start with mains adjustment and self test (Start mit CAL + TEST)",
-         TypeSet::AllBut({5}), 3025, K::Switch, One("chkCalTest"),
+         TypeFilter::With(StartWithCalTest), 3025, K::Switch, One("chkCalTest"),
          "Ungültiger Wert für Aktivierung Start mit Cal und Test",
          "Der Parameter Start mit Cal und Test konnte nicht gesetzt werden."},
         {ParamId::StopMod, "STOP mode by bus command", all, 3026, K::Switch, One("chkStopMod"),
@@ -157,25 +158,27 @@ qint32 BaudRateOfCode(int code) {
 
 // ---- relay alarm-assignment captions ----------------------------------------------------
 
+namespace {
+
 const std::vector<RelayBitCaptions>& RelayBitCaptionTable() {
     static const std::vector<RelayBitCaptions> table = {
-        {{1, 2},
+        {RelayAlarms::WithImpedance,
          {"Gerätefehler E.xx", "Voralarm Re an L1/+", "Voralarm Re an L2/-", "Alarm Re an L1/+", "Alarm Re an L2/-",
           "Voralarm Ze", "Alarm Ze", "Alarm Unterspannung", "Alarm Überspannung", "Selbsttest", "Gerätestart mit Alarm"},
          {"Gerätefehler E.xx", "Voralarm Re an L1/+", "Voralarm Re an L2/-", "Alarm Re an L1/+", "Alarm Re an L2/-",
           "Voralarm Ze", "Alarm Ze", "Alarm Unterspannung", "Alarm Überspannung", "Selbsttest",
           "Gerätestart mit Alarm"}},
-        {{3, 4, 7, 8, 10},
+        {RelayAlarms::Standard,
          {"Geräefehler E.xx", "Voralarm Re an L1/+", "Voralarm Re an L2/-", "Alarm Re an L1/+", "Alarm Re an L2/-",
           "Alarm Unterspannung", "Alarm Überspannung", "Selbsttest", "Gerätestart mit Alarm", "-", "-"},
          {"Gerätefehler E.xx", "Voralarm Re an L1/+", "Voralarm Re an L2/-", "Alarm Re an L1/+", "Alarm Re an L2/-",
           "Alarm Unterspannung", "Alarm Überspannung", "Selbsttest", "Gerätestart mit Alarm", "-", "-"}},
-        {{5},
+        {RelayAlarms::WithoutStart,
          {"Geräefehler E.xx", "Voralarm Re an L1/+", "Voralarm Re an L2/-", "Alarm Re an L1/+", "Alarm Re an L2/-",
           "Alarm Unterspannung", "Alarm Überspannung", "Selbsttest", "-", "-", "-"},
          {"Gerätefehler E.xx", "Voralarm Re an L1/+", "Voralarm Re an L2/-", "Alarm Re an L1/+", "Alarm Re an L2/-",
           "Alarm Unterspannung", "Alarm Überspannung", "Selbsttest", "-", "-", "-"}},
-        {{9},
+        {RelayAlarms::WithBattery,
          {"Geräefehler E.xx", "Voralarm Re an L1/+", "Voralarm Re an L2/-", "Alarm Re an L1/+", "Alarm Re an L2/-",
           "Alarm Unterspannung", "Alarm Überspannung", "Batteriespannung OK", "Selbstest", "Gerätestart mit Alarm",
           "-"},
@@ -186,10 +189,12 @@ const std::vector<RelayBitCaptions>& RelayBitCaptionTable() {
     return table;
 }
 
+}  // namespace
+
 const RelayBitCaptions* RelayBitCaptionsFor(int typeCode) {
-    if (typeCode < 1 || typeCode > 10) return nullptr;
+    const RelayAlarms alarms = DeviceTypeOf(typeCode).relayAlarms;
     for (const RelayBitCaptions& row : RelayBitCaptionTable())
-        if (row.types.Has(typeCode)) return &row;
+        if (row.alarms == alarms) return &row;
     return nullptr;
 }
 
@@ -214,56 +219,52 @@ QString AlarmBitTooltip(int relay, int bit) {
     return text;
 }
 
-// ---- range captions -------------------------------------------------------------------
+// ---- ranges and their captions ----------------------------------------------------------
 
-const std::vector<RangeCaptions>& RangeCaptionTable() {
-    static const std::vector<RangeCaptions> table = {
-        {{1, 2}, "Vorwarnung [2...990 k]", "Alarm          [1...980 k]", "Unterspannung    [10...499 V]",
-         "Überspannung     [11...500 V]", "Vorwarnung [11...500 k]", "Alarm          [12...490 k]"},
-        {{3, 4, 5}, "Vorwarnung [2...500 k]", "Alarm          [1...490 k]", "Unterspannung  [30...1140 V]",
-         "Überspannung   [31...1150 V]"},
-        {{6}, "Vorwarnung [2...990 k]", "Alarm          [1...980 k]", "Unterspannung    [10...499 V]",
-         "Überspannung     [11...500 V]"},
-        {{7}, "Vorwarnung [11...500 k]", "Alarm          [10...490 k]", "Unterspannung  [30...1090 V]",
-         "Überspannung   [31...1100 V]"},
-        {{8}, "Vorwarnung [2...100 k]", "Alarm          [1...95 k]", "Unterspannung  [8...143 V]",
-         "Überspannung   [9...144 V]"},
-        {{9}, "Vorwarnung [11...5000 k]", "Alarm          [10...4950 k]", "Unterspannung", "Überspannung"},
-        {{10}, "Vorwarnung [6...200 k]", "Alarm          [5...195 k]", "Unterspannung  [10...499 V]",
-         "Überspannung   [11...500 V]"},
-        // Any other code.
-        {TypeSet::AllBut({1, 2, 3, 4, 5, 6, 7, 8, 9, 10}), "Vorwarnung []", "Alarm          []", "Unterspannung  []",
-         "Überspannung   []"},
-    };
-    return table;
-}
+namespace {
 
-const RangeCaptions& RangeCaptionsFor(int typeCode) {
-    for (const RangeCaptions& row : RangeCaptionTable())
-        if (row.types.Has(typeCode)) return row;
-    return RangeCaptionTable().back();
-}
-
-// ---- write ranges ----------------------------------------------------------------------
-
+// "Alarm" is followed by ten blanks; the voltage captions of the first set have two more
+// blanks than the others.
 const std::vector<ResponseRanges>& ResponseRangeTable() {
+    using S = RangeSet;
     static const std::vector<ResponseRanges> table = {
-        {{1, 2, 6}, 2, 990, 1, 980, std::pair{10, 499}, std::pair{11, 500}},
-        {{3, 4, 5}, 2, 500, 1, 490, std::pair{30, 1140}, std::pair{31, 1150}},
-        {{7}, 11, 500, 10, 490, std::pair{30, 1090}, std::pair{31, 1100}},
-        {{8}, 2, 100, 1, 95, std::pair{8, 143}, std::pair{9, 144}},
-        {{9}, 11, 5000, 10, 4950, std::nullopt, std::nullopt},
-        {{10}, 6, 200, 5, 195, std::pair{10, 499}, std::pair{11, 500}},
-        // Any other code.
-        {TypeSet::AllBut({1, 2, 3, 4, 5, 6, 7, 8, 9, 10}), 2, 990, 1, 980, std::pair{10, 499}, std::pair{11, 500}},
+        {S::R990U500, 2, 990, 1, 980, std::pair{10, 499}, std::pair{11, 500}, "Vorwarnung [2...990 k]",
+         "Alarm          [1...980 k]", "Unterspannung    [10...499 V]", "Überspannung     [11...500 V]"},
+        {S::R500U1150, 2, 500, 1, 490, std::pair{30, 1140}, std::pair{31, 1150}, "Vorwarnung [2...500 k]",
+         "Alarm          [1...490 k]", "Unterspannung  [30...1140 V]", "Überspannung   [31...1150 V]"},
+        {S::R500U1100, 11, 500, 10, 490, std::pair{30, 1090}, std::pair{31, 1100}, "Vorwarnung [11...500 k]",
+         "Alarm          [10...490 k]", "Unterspannung  [30...1090 V]", "Überspannung   [31...1100 V]"},
+        {S::R100U144, 2, 100, 1, 95, std::pair{8, 143}, std::pair{9, 144}, "Vorwarnung [2...100 k]",
+         "Alarm          [1...95 k]", "Unterspannung  [8...143 V]", "Überspannung   [9...144 V]"},
+        {S::R5000, 11, 5000, 10, 4950, std::nullopt, std::nullopt, "Vorwarnung [11...5000 k]",
+         "Alarm          [10...4950 k]", "Unterspannung", "Überspannung"},
+        {S::R200U500, 6, 200, 5, 195, std::pair{10, 499}, std::pair{11, 500}, "Vorwarnung [6...200 k]",
+         "Alarm          [5...195 k]", "Unterspannung  [10...499 V]", "Überspannung   [11...500 V]"},
+        // Any other code: the widest ranges, captions without numbers.
+        {S::Other, 2, 990, 1, 980, std::pair{10, 499}, std::pair{11, 500}, "Vorwarnung []", "Alarm          []",
+         "Unterspannung  []", "Überspannung   []"},
     };
     return table;
 }
+
+}  // namespace
 
 const ResponseRanges& ResponseRangesFor(int typeCode) {
+    const RangeSet set = DeviceTypeOf(typeCode).ranges;
     for (const ResponseRanges& row : ResponseRangeTable())
-        if (row.types.Has(typeCode)) return row;
+        if (row.set == set) return row;
     return ResponseRangeTable().back();
+}
+
+RangeCaptions RangeCaptionsFor(int typeCode) {
+    const ResponseRanges& ranges = ResponseRangesFor(typeCode);
+    RangeCaptions captions{ranges.lblRWarnung, ranges.lblRAlarm, ranges.chkUnterspg, ranges.chkUeberSpg};
+    if (DeviceTypeOf(typeCode).Is(DeviceFamily::Impedance)) {
+        // Display texts only: the write checks the Z limits against other ranges.
+        captions.lblZWarnung = "Vorwarnung [11...500 k]";
+        captions.lblZAlarm = "Alarm          [12...490 k]";
+    }
+    return captions;
 }
 
 namespace {

@@ -8,50 +8,13 @@
 
 #include <QString>
 #include <QtGlobal>
-#include <initializer_list>
 #include <optional>
 #include <vector>
 
+#include "common/device_types.h"
 #include "paramfile/profiles.h"
 
 namespace varnex {
-
-// A set of device type codes. Codes outside 1..10 (0 = none detected, or an unknown code)
-// belong to a set built with AllBut, so "every type but 9" also covers them, as the read and
-// write steps that say "codes other than 9" do.
-class TypeSet {
-public:
-    constexpr TypeSet() = default;
-    constexpr TypeSet(std::initializer_list<int> codes) {
-        for (int code : codes) bits_ |= Bit(code);
-    }
-    static constexpr TypeSet Any() { return AllBut({}); }
-    static constexpr TypeSet AllBut(std::initializer_list<int> codes) {
-        TypeSet set;
-        set.bits_ = 0x7FF;  // codes 0..10
-        set.others_ = true;
-        for (int code : codes) set.bits_ &= static_cast<quint16>(~Bit(code));
-        return set;
-    }
-    constexpr bool Has(int code) const {
-        return code >= 0 && code <= 10 ? (bits_ & Bit(code)) != 0 : others_;
-    }
-    // The codes 1..10 of the set, ascending.
-    std::vector<int> DeviceCodes() const {
-        std::vector<int> codes;
-        for (int code = 1; code <= 10; ++code)
-            if (Has(code)) codes.push_back(code);
-        return codes;
-    }
-    constexpr bool operator==(const TypeSet&) const = default;
-
-private:
-    static constexpr quint16 Bit(int code) {
-        return code >= 0 && code <= 10 ? static_cast<quint16>(1u << code) : 0;
-    }
-    quint16 bits_ = 0;
-    bool others_ = false;
-};
 
 // How a parameter's register value appears in its controls.
 enum class ParamKind {
@@ -113,7 +76,7 @@ struct ParamControl {
 struct DeviceParameter {
     ParamId id;
     const char* meaning;
-    TypeSet types;
+    TypeFilter types;
     qint16 reg;
     ParamKind kind;
     std::vector<ParamControl> controls;
@@ -121,13 +84,15 @@ struct DeviceParameter {
     const char* readError = nullptr;
     // Critical "Write Error" box after a failed write of the register.
     const char* writeError = nullptr;
-    // Type 9 keeps the parameter in another register.
-    qint16 regType9 = 0;
+    // The battery family keeps the parameter in another register (0: in the same).
+    qint16 batteryReg = 0;
     // A choice with no option selected: the box the write shows (nullptr: none).
     const char* noChoiceMessage = nullptr;
     const char* noChoiceTitle = nullptr;
 
-    qint16 RegisterFor(int typeCode) const { return typeCode == 9 && regType9 ? regType9 : reg; }
+    qint16 RegisterFor(int typeCode) const {
+        return batteryReg && DeviceTypeOf(typeCode).Is(DeviceFamily::Battery) ? batteryReg : reg;
+    }
     // The option (or alarm-bit box) of `code`; nullptr when none has it.
     const ParamControl* ControlForCode(int code) const;
     // The first control's name: the text box, the check box or the group's first option.
@@ -150,14 +115,13 @@ inline constexpr int AlarmBitCount = 11;
 inline constexpr const char* UnusedAlarmBitCaption = "-";
 
 struct RelayBitCaptions {
-    TypeSet types;
+    RelayAlarms alarms;
     const char* k1[AlarmBitCount];  // boxes 01..11 of relay K1
     const char* k2[AlarmBitCount];  // boxes 01..11 of relay K2
 };
-// The captions for a device type under Modbus; nullptr for codes without captions (6, and
-// codes outside 1..10), whose boxes keep what they show.
+// The captions for a device type under Modbus; nullptr for a type without captions, whose
+// boxes keep what they show.
 const RelayBitCaptions* RelayBitCaptionsFor(int typeCode);
-const std::vector<RelayBitCaptions>& RelayBitCaptionTable();
 
 // The fixed tooltips of the alarm-bit boxes, box k of relay `relay` (1 or 2), k = 1..11.
 QString AlarmBitTooltip(int relay, int bit);
@@ -167,7 +131,6 @@ QString AlarmBitTooltip(int relay, int bit);
 // ---- range captions -------------------------------------------------------------------
 
 struct RangeCaptions {
-    TypeSet types;
     const char* lblRWarnung;
     const char* lblRAlarm;
     const char* chkUnterspg;
@@ -175,9 +138,9 @@ struct RangeCaptions {
     const char* lblZWarnung = nullptr;  // nullptr: the label keeps its caption
     const char* lblZAlarm = nullptr;
 };
-// The captions for any code (codes outside 1..10 get the row with empty ranges).
-const RangeCaptions& RangeCaptionsFor(int typeCode);
-const std::vector<RangeCaptions>& RangeCaptionTable();
+// The captions for any code: those of its range set, and for the impedance family those of
+// the Z limits.
+RangeCaptions RangeCaptionsFor(int typeCode);
 
 // The Modbus baud rate that baud code 1..8 (an option of the baud-rate row) selects; 0 for
 // any other code.
@@ -198,16 +161,19 @@ struct WriteRange {
 // that are not limits or that the type does not write.
 std::optional<WriteRange> ModbusWriteRange(ParamId id, int typeCode);
 
-// The per-type ranges of the four response values, one row per group of types; the last row
-// (no types) holds for every code outside the other rows.
+// The ranges of the four response values, one row per range set, with the captions that show
+// them (the voltage captions' blanks differ between sets of equal ranges).
 struct ResponseRanges {
-    TypeSet types;
+    RangeSet set;
     int rWarnungMin, rWarnungMax;
     int rAlarmMin, rAlarmMax;
     std::optional<std::pair<int, int>> unterSpg;  // nothing: not written for the type
     std::optional<std::pair<int, int>> ueberSpg;
+    const char* lblRWarnung;
+    const char* lblRAlarm;
+    const char* chkUnterspg;
+    const char* chkUeberSpg;
 };
-const std::vector<ResponseRanges>& ResponseRangeTable();
 const ResponseRanges& ResponseRangesFor(int typeCode);
 
 }  // namespace varnex

@@ -6,15 +6,17 @@ namespace varnex {
 
 namespace {
 
-constexpr TypeSet kAll = TypeSet::Any();
-constexpr TypeSet AllBut(int code) { return TypeSet::AllBut({code}); }
-constexpr TypeSet kZ = {1, 2};
+using Family = DeviceFamily;
+constexpr TypeFilter kAll = TypeFilter::Every();
+constexpr TypeFilter kZ = TypeFilter::Only(Family::Impedance);
+constexpr TypeFilter kNotBattery = TypeFilter::AllBut(Family::Battery);
+constexpr TypeFilter kBattery = TypeFilter::Only(Family::Battery);
 
 const std::vector<QvxOption> kSelfTest{{"optSelfTestOff", 0}, {"optSelfTest1h", 1}, {"optSelfTest24h", 24}};
 constexpr const char* kSelfTestInvalid = "Ungültiger Wert für Selbsttest-Intervall";
 
 // A row carried by index n.
-QvxParameter At(int n, const char* control, TypeSet types, QvxCoding coding, std::vector<QvxOption> options = {},
+QvxParameter At(int n, const char* control, TypeFilter types, QvxCoding coding, std::vector<QvxOption> options = {},
                 const char* invalid = "") {
     return QvxParameter{control, types, n, coding, std::move(options), "", {}, invalid};
 }
@@ -35,34 +37,34 @@ const std::vector<QvxParameter>& QvxParameterTable() {
         At(2, "txtRAlarm", kAll, C::Text),
         At(2, "chkRAlarm", kZ, C::OffFlag),
         At(3, "txtZAlarm", kZ, C::Text),
-        At(3, "opt50Hz_1uF", TypeSet{8}, C::Options,
+        At(3, "opt50Hz_1uF", TypeFilter::Only(Family::Capacitance), C::Options,
            {{"opt50Hz_1uF", 1}, {"opt60Hz_10uF", 10}, {"opt20uF", 20}, {"opt30uF", 30}, {"opt40uF", 40}, {"opt50uF", 50}},
            "Ungültiger Wert für Netzableitkapazität"),
-        At(3, "txtBattH", TypeSet{9}, C::Text),
-        At(4, "txtUnterSpg", AllBut(9), C::Text),
-        At(4, "chkUnterspg", AllBut(9), C::ActiveFlag),
-        At(4, "txtBattL", TypeSet{9}, C::Text),
-        At(5, "txtUeberSpg", AllBut(9), C::Text),
-        At(5, "chkUeberSpg", AllBut(9), C::ActiveFlag),
-        At(5, "txtCrossH", TypeSet{9}, C::Text),
-        At(6, "optSelfTestOff", AllBut(9), C::Options, kSelfTest, kSelfTestInvalid),
-        At(6, "txtCrossL", TypeSet{9}, C::Text),
-        At(7, "chkAnkop", AllBut(8), C::Switch, {}, "Ungültiger Wert für Aktivierung Netzankopplungsüberwachung"),
+        At(3, "txtBattH", kBattery, C::Text),
+        At(4, "txtUnterSpg", kNotBattery, C::Text),
+        At(4, "chkUnterspg", kNotBattery, C::ActiveFlag),
+        At(4, "txtBattL", kBattery, C::Text),
+        At(5, "txtUeberSpg", kNotBattery, C::Text),
+        At(5, "chkUeberSpg", kNotBattery, C::ActiveFlag),
+        At(5, "txtCrossH", kBattery, C::Text),
+        At(6, "optSelfTestOff", kNotBattery, C::Options, kSelfTest, kSelfTestInvalid),
+        At(6, "txtCrossL", kBattery, C::Text),
+        At(7, "chkAnkop", TypeFilter::With(MainsMonitoring), C::Switch, {}, "Ungültiger Wert für Aktivierung Netzankopplungsüberwachung"),
         At(8, "chkZe", kZ, C::ZMode, {{"opt50Hz_1uF", 500}, {"opt60Hz_10uF", 600}}),
-        At(8, "optAuto_08s", TypeSet{9}, C::Options,
+        At(8, "optAuto_08s", kBattery, C::Options,
            {{"optAuto_08s", 0}, {"optAuto_2s", 1}, {"opt_08s", 2}, {"opt_2s", 3}, {"opt_8s", 4}},
            "Ungültiger Wert für Messpuls-Periodendauer"),
-        At(8, "optGENmode", TypeSet{10}, C::Options, {{"optGENmode", 0}, {"optDCmode", 1}},
+        At(8, "optGENmode", TypeFilter::Only(Family::Generator), C::Options, {{"optGENmode", 0}, {"optDCmode", 1}},
            "Ungültiger Wert für Rastel-Mode"),
         At(9, "txtTein", kAll, C::Text),
-        At(10, "txtTan", AllBut(9), C::Text),
-        At(10, "txtTan1", TypeSet{9}, C::Text),
+        At(10, "txtTan", kNotBattery, C::Text),
+        At(10, "txtTan1", kBattery, C::Text),
         At(11, "txtTab", kAll, C::Text),
         At(12, "txtZWarnung", kZ, C::Text),
-        At(12, "optSelfTestOff", TypeSet{9}, C::Options, kSelfTest, kSelfTestInvalid),
+        At(12, "optSelfTestOff", kBattery, C::Options, kSelfTest, kSelfTestInvalid),
         At(13, "chkStopMod", kAll, C::Switch, {}, "Ungültiger Wert für STOP-Modus"),
         At(14, "txtAdresse", kAll, C::Text),
-        At(15, "optBaud0", AllBut(6), C::Options,
+        At(15, "optBaud0", TypeFilter::With(QvxBaudRate), C::Options,
            {{"optBaud0", 0}, {"optBaud1200", 1}, {"optBaud2400", 2}, {"optBaud4800", 3}, {"optBaud9600", 4},
             {"optBaud19200", 5}, {"optBaud38400", 6}, {"optBaud57600", 7}, {"optBaud115200", 8}},
            "Ungültiger Baudrate"),
@@ -76,10 +78,9 @@ const std::vector<QvxParameter>& QvxParameterTable() {
 }
 
 const QvxParameter* QvxParameterFor(int deviceTypeCode, QStringView control) {
-    // Codes the program does not know behave as the plain types 3 to 7.
-    const int type = deviceTypeCode >= 1 && deviceTypeCode <= 10 ? deviceTypeCode : 3;
+    const DeviceType& type = DeviceTypeOf(deviceTypeCode);
     for (const QvxParameter& p : QvxParameterTable()) {
-        if (p.types.Has(type) && control == QLatin1String(p.control)) return &p;
+        if (p.types.Matches(type) && control == QLatin1String(p.control)) return &p;
     }
     return nullptr;
 }
@@ -98,7 +99,7 @@ const char* QvxOptionFor(const QvxParameter& parameter, int code) {
 std::optional<WriteRange> QvxWriteRange(ParamId id, int deviceTypeCode, bool impedanceOn) {
     std::optional<WriteRange> range = ModbusWriteRange(id, deviceTypeCode);
     if (!range) return range;
-    const bool z = impedanceOn && (deviceTypeCode == 1 || deviceTypeCode == 2);
+    const bool z = impedanceOn && DeviceTypeOf(deviceTypeCode).Is(DeviceFamily::Impedance);
     switch (id) {
     case ParamId::RWarnung:
     case ParamId::RAlarm:

@@ -28,7 +28,7 @@ struct QvxOption {
 // its own carry the parameter named by its first control, for which device types.
 struct QvxParameter {
     const char* control;             // the DeviceParameter's first control; the key
-    TypeSet types;                   // the DeviceTypeCodes that have the parameter this way
+    TypeFilter types;                // the device types that have the parameter this way
     int index;                       // 1..15; 0 for a parameter with commands of its own
     QvxCoding coding;
     std::vector<QvxOption> options;  // Options, ZMode: the controls and their codes
@@ -41,7 +41,6 @@ struct QvxParameter {
 const std::vector<QvxParameter>& QvxParameterTable();
 
 // The row of `control` for a device type, or nullptr when the type has no QVX command for it.
-// A code outside 1..10 counts as code 3.
 const QvxParameter* QvxParameterFor(int deviceTypeCode, QStringView control);
 
 // The query that reads a row: ":TRSH? n" or its own query.
@@ -52,7 +51,7 @@ const char* QvxOptionFor(const QvxParameter& parameter, int code);
 
 // The range the QVX write checks for a limit, with its message: the Modbus write's range, with
 // the QVX write's own texts for the R limits and the response delays. With the impedance
-// measurement on, codes 1 and 2 narrow the R limits to the Z-mode ranges.
+// measurement on, the impedance family narrows the R limits to the Z-mode ranges.
 std::optional<WriteRange> QvxWriteRange(ParamId id, int deviceTypeCode, bool impedanceOn = false);
 
 }  // namespace varnex

@@ -32,7 +32,11 @@ void Critical(const char* text, const QString& title = ErrorTitle) { Critical(QS
 // One read or write: the window, the link and whether the device left an exchange unanswered.
 struct QvxRun {
     explicit QvxRun(frmMbParameter& window)
-        : w(window), link(window.context().link), state(window.context().state), type(state.DeviceTypeCode) {}
+        : w(window),
+          link(window.context().link),
+          state(window.context().state),
+          type(state.DeviceTypeCode),
+          device(DeviceTypeOf(type)) {}
 
     // One exchange; nothing when no reply came.
     std::optional<QString> Send(const QString& command) {
@@ -68,6 +72,7 @@ struct QvxRun {
     LinkContext& link;
     AppState& state;
     int type;
+    const DeviceType& device;
     bool unanswered = false;
 };
 
@@ -157,43 +162,40 @@ void ReadInto(QvxRun& run, const char* control) {
         ShowNotRead(run, *p);
 }
 
-// Columns: codes 1 and 2, code 8, code 9, code 10, code 6, codes 3 to 5, 7 and any other.
-int SetupColumn(int code) { return TypeColumn(code, {{1, 2}, {8}, {9}, {10}, {6}}); }
-
-const std::vector<SetupRow<6>>& SetupTable() {
+// Columns: impedance, capacitance, battery, generator, plain.
+const std::vector<SetupRow>& SetupTable() {
     constexpr unsigned Absent = Disable | Dash;  // the type has no such parameter
-    static const std::vector<SetupRow<6>> table = {
-        {{"opt20uF", "opt30uF", "opt40uF", "opt50uF"}, {Hide, Show, Hide, Hide, Hide, Hide}},
-        {{"Frame12", "opt50Hz_1uF", "opt60Hz_10uF"}, {Keep, Enable, Disable, Disable, Disable, Disable}},
-        {{"chkZe"}, {Enable, Disable, Disable, Disable, Disable, Disable}},
-        {{"Frame11"}, {Keep, Disable, Disable, Disable, Disable, Disable}},
-        {{"Frame4"}, {Enable, Keep, Disable, Disable, Disable, Disable}},
-        {{"txtZWarnung", "txtZAlarm", "lblZWarnung", "lblZAlarm"}, {Keep, Absent, Absent, Absent, Absent, Absent}},
-        {{"chkRWarnung", "chkRAlarm"}, {Keep, Hide, Hide, Hide, Hide, Hide}},
-        {{"Frame13", "chkAnkop"}, {Enable, Disable, Enable, Enable, Enable, Enable}},
-        {{"Frame19", "lblBattH", "lblBattL", "txtBattH", "txtBattL"}, {Absent, Absent, Enable, Disable, Absent, Absent}},
-        {{"Frame20", "lblCrossH", "lblCrossL", "txtCrossH", "txtCrossL"}, {Absent, Absent, Enable, Disable, Absent, Absent}},
+    static const std::vector<SetupRow> table = {
+        {{"opt20uF", "opt30uF", "opt40uF", "opt50uF"}, {Hide, Show, Hide, Hide, Hide}},
+        {{"Frame12", "opt50Hz_1uF", "opt60Hz_10uF"}, {Keep, Enable, Disable, Disable, Disable}},
+        {{"chkZe"}, {Enable, Disable, Disable, Disable, Disable}},
+        {{"Frame11"}, {Keep, Disable, Disable, Disable, Disable}},
+        {{"Frame4"}, {Enable, Keep, Disable, Disable, Disable}},
+        {{"txtZWarnung", "txtZAlarm", "lblZWarnung", "lblZAlarm"}, {Keep, Absent, Absent, Absent, Absent}},
+        {{"chkRWarnung", "chkRAlarm"}, {Keep, Hide, Hide, Hide, Hide}},
+        ByFeature({"Frame13", "chkAnkop"}, MainsMonitoring, Enable, Disable),
+        {{"Frame19", "lblBattH", "lblBattL", "txtBattH", "txtBattL"}, {Absent, Absent, Enable, Disable, Absent}},
+        {{"Frame20", "lblCrossH", "lblCrossL", "txtCrossH", "txtCrossL"}, {Absent, Absent, Enable, Disable, Absent}},
         {{"Frame21", "optAuto_08s", "optAuto_2s", "opt_08s", "opt_2s", "opt_8s"},
-         {Disable, Disable, Enable, Disable, Disable, Disable}},
+         {Disable, Disable, Enable, Disable, Disable}},
         {{"Frame5", "chkUnterspg", "chkUeberSpg", "txtUnterSpg", "txtUeberSpg"},
-         {Enable, Enable, Absent, Enable, Enable, Enable}},
-        {{"Frame6", "chkMemory"}, {Enable, Keep, Keep, Keep, Keep, Keep}},
-        {{"Frame22", "optGENmode", "optDCmode"}, {Disable, Disable, Disable, Enable, Disable, Disable}},
-        {{"txtTan"}, {Show, Show, Hide, Show, Show, Show}},
-        {{"txtTan1"}, {Hide, Hide, Show, Hide, Hide, Hide}},
-        {{"txtTan2"}, {Hide, Hide, Hide, Hide, Hide, Hide}},
-        {{"Frame8", "optBaud0", "optBaud1200", "optBaud2400", "optBaud4800", "optBaud9600", "optBaud19200",
-          "optBaud38400", "optBaud57600", "optBaud115200"},
-         {Keep, Keep, Keep, Keep, Disable, Keep}},
-        {{"cmd_Para_File_open", "cmd_Para_File_Save"}, {Keep, Keep, Keep, Keep, Hide, Keep}},
+         {Enable, Enable, Absent, Enable, Enable}},
+        {{"Frame6", "chkMemory"}, {Enable, Keep, Keep, Keep, Keep}},
+        {{"Frame22", "optGENmode", "optDCmode"}, {Disable, Disable, Disable, Enable, Disable}},
+        {{"txtTan"}, {Show, Show, Hide, Show, Show}},
+        {{"txtTan1"}, {Hide, Hide, Show, Hide, Hide}},
+        {{"txtTan2"}, {Hide, Hide, Hide, Hide, Hide}},
+        // No baud index: the device keeps its baud rate under QVX.
+        ByFeature({"Frame8", "optBaud0", "optBaud1200", "optBaud2400", "optBaud4800", "optBaud9600", "optBaud19200",
+                   "optBaud38400", "optBaud57600", "optBaud115200"},
+                  QvxBaudRate, Keep, Disable),
     };
     return table;
 }
 
-void SetUpForType(frmMbParameter& w, int code) {
-    const int column = SetupColumn(code);
-    SetFrame12Captions(w, column == 0, column == 1);
-    ApplySetupColumn(w, SetupTable(), column);
+void SetUpForType(frmMbParameter& w, const DeviceType& type) {
+    SetFrame12Captions(w, type);
+    ApplySetupTable(w, SetupTable(), type);
 }
 
 // A Z limit while the measurement is on; "off" otherwise.
@@ -207,7 +209,7 @@ void ReadZLimit(QvxRun& run, const char* control, QLineEdit* box, QLabel* label)
     ReadInto(run, control);
 }
 
-// Codes 1 and 2: impedance measurement with its frequency, its limits and the R flags.
+// The impedance family: impedance measurement with its frequency, its limits and the R flags.
 bool ReadImpedance(QvxRun& run) {
     frmMbParameter& w = run.w;
     const QvxParameter& mode = *run.Row("chkZe");
@@ -266,8 +268,8 @@ constexpr const char* CommonReads[] = {
 
 bool ReadAll(QvxRun& run) {
     frmMbParameter& w = run.w;
-    SetUpForType(w, run.type);
-    if (run.type == 1 || run.type == 2) {
+    SetUpForType(w, run.device);
+    if (run.device.Is(DeviceFamily::Impedance)) {
         if (!ReadImpedance(run)) return false;
     } else {
         if (!w.PumpEvents()) return false;
@@ -334,7 +336,7 @@ bool WriteOptions(QvxRun& run, const char* control) {
     return true;
 }
 
-// Codes 1 and 2, before the limits: switch and frequency, then the Z limits while it is on.
+// The impedance family, before the limits: switch and frequency, then the Z limits while it is on.
 void WriteImpedance(QvxRun& run) {
     frmMbParameter& w = run.w;
     const int index = run.Row("chkZe")->index;
@@ -386,7 +388,7 @@ void WriteRLimit(QvxRun& run, const char* control, QCheckBox* flag) {
     const QvxParameter& p = *run.Row(control);
     QLineEdit* box = run.w.TextBox(QString::fromLatin1(control));
     if (NotRead(box)) return;
-    const bool z = (run.type == 1 || run.type == 2) && ZOn(run.w) && !run.w.IsNotRead(ParamId::ZMode);
+    const bool z = run.device.Is(DeviceFamily::Impedance) && ZOn(run.w) && !run.w.IsNotRead(ParamId::ZMode);
     const std::optional<double> v = LimitTextValue(box->text());
     if (box->text() == Off || (z && v == 0.0)) {
         if (z) flag->setCheckState(Qt::Unchecked);
@@ -437,19 +439,20 @@ void WriteChoiceOrSelection(QvxRun& run, const char* control) {
 
 // The settings only some types have.
 void WriteTypeSettings(QvxRun& run) {
-    switch (run.type) {
-    case 8:
+    switch (run.device.family) {
+    case DeviceFamily::Capacitance:
         if (!WriteOptions(run, "opt50Hz_1uF")) {
             const DeviceParameter& row = Parameter(ParamId::Capacitance);
             Critical(row.noChoiceMessage, QString::fromUtf8(row.noChoiceTitle));
         }
         return;
-    case 9:
+    case DeviceFamily::Battery:
         for (const char* control : {"txtBattH", "txtBattL", "txtCrossH", "txtCrossL"}) WriteLimit(run, control);
         WriteChoiceOrSelection(run, "optAuto_08s");
         return;
-    case 10: WriteChoiceOrSelection(run, "optGENmode"); return;
-    default: return;
+    case DeviceFamily::Generator: WriteChoiceOrSelection(run, "optGENmode"); return;
+    case DeviceFamily::Impedance:
+    case DeviceFamily::Plain: return;
     }
 }
 
@@ -509,7 +512,7 @@ void SwitchToModbus(QvxRun& run) {
 
 void WriteAll(QvxRun& run) {
     frmMbParameter& w = run.w;
-    if (run.type == 1 || run.type == 2) WriteImpedance(run);
+    if (run.device.Is(DeviceFamily::Impedance)) WriteImpedance(run);
     WriteTypeSettings(run);
     WriteRLimit(run, "txtRWarnung", w.chkRWarnung);
     WriteRLimit(run, "txtRAlarm", w.chkRAlarm);

@@ -4,16 +4,6 @@
 
 namespace varnex {
 
-int TypeColumn(int code, std::initializer_list<std::initializer_list<int>> groups) {
-    int column = 0;
-    for (const std::initializer_list<int>& group : groups) {
-        for (int member : group)
-            if (member == code) return column;
-        ++column;
-    }
-    return column;
-}
-
 void ApplySetup(frmMbParameter& window, const std::vector<const char*>& controls, unsigned what) {
     for (const char* name : controls) {
         QWidget* control = window.Control(QString::fromLatin1(name));
@@ -26,7 +16,13 @@ void ApplySetup(frmMbParameter& window, const std::vector<const char*>& controls
     }
 }
 
-void SetFrame12Captions(frmMbParameter& window, bool impedance, bool capacitance) {
+void ApplySetupTable(frmMbParameter& window, const std::vector<SetupRow>& table, const DeviceType& type) {
+    for (const SetupRow& row : table) ApplySetup(window, row.controls, row.ActionFor(type));
+}
+
+void SetFrame12Captions(frmMbParameter& window, const DeviceType& type) {
+    const bool impedance = type.Is(DeviceFamily::Impedance);
+    const bool capacitance = type.Is(DeviceFamily::Capacitance);
     window.Frame12->setTitle(impedance ? QStringLiteral("Netzfrequenz für Z-Messung")
                                        : QStringLiteral("Netzableitkapazität"));
     window.opt50Hz_1uF->setText(capacitance ? QStringLiteral("1 µF") : QStringLiteral("50 Hz"));

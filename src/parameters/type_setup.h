@@ -2,11 +2,14 @@
 
 // The per-type set-up that the parameter reads make before they query the device: which
 // controls are enabled, shown or filled with "---" for a device type. Each read keeps its own
-// table of rows, one column per group of types; this applies a column.
+// table of rows, one column per device family, or for a row that follows a feature one action
+// for the types with it and one for the others; this applies a type's actions.
 
 #include <QString>
-#include <initializer_list>
+#include <array>
 #include <vector>
+
+#include "common/device_types.h"
 
 namespace varnex {
 
@@ -25,26 +28,35 @@ enum SetupAction : unsigned {
     Dash = 16,  // a text box gets "---"
 };
 
-template <int Columns>
 struct SetupRow {
     std::vector<const char*> controls;
-    unsigned columns[Columns];
+    // By family, in the order of DeviceFamily: impedance, capacitance, battery, generator, plain.
+    std::array<unsigned, DeviceFamilyCount> byFamily{};
+    // When set: `has` for the types with this feature, `lacks` for the others.
+    unsigned feature = 0;
+    unsigned has = Keep;
+    unsigned lacks = Keep;
+
+    unsigned ActionFor(const DeviceType& type) const {
+        if (feature) return type.Has(static_cast<DeviceFeature>(feature)) ? has : lacks;
+        return byFamily[static_cast<std::size_t>(type.family)];
+    }
 };
 
-// The column of a device type: the position of the first group that holds the code, or one
-// past the last group for every other code.
-int TypeColumn(int code, std::initializer_list<std::initializer_list<int>> groups);
+// A row that follows a feature rather than the family.
+inline SetupRow ByFeature(std::vector<const char*> controls, DeviceFeature feature, unsigned has, unsigned lacks) {
+    return SetupRow{std::move(controls), {}, feature, has, lacks};
+}
 
 // Applies `what` to each named control of the window.
 void ApplySetup(frmMbParameter& window, const std::vector<const char*>& controls, unsigned what);
 
-template <int Columns>
-void ApplySetupColumn(frmMbParameter& window, const std::vector<SetupRow<Columns>>& table, int column) {
-    for (const SetupRow<Columns>& row : table) ApplySetup(window, row.controls, row.columns[column]);
-}
+// Applies the actions of the type's column, row by row.
+void ApplySetupTable(frmMbParameter& window, const std::vector<SetupRow>& table, const DeviceType& type);
 
 // Frame12 and its first two options name the mains frequency of the impedance measurement,
-// the leakage capacitance (type 8), or the capacitance with the frequency captions (others).
-void SetFrame12Captions(frmMbParameter& window, bool impedance, bool capacitance);
+// the leakage capacitance (capacitance family), or the capacitance with the frequency captions
+// (others).
+void SetFrame12Captions(frmMbParameter& window, const DeviceType& type);
 
 }  // namespace varnex

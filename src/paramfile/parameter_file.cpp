@@ -122,16 +122,16 @@ void SaveParameterFile(const AppState& state, const ControlState& controls,
     const QString path = showSave(QStringLiteral("Parameter in Datei speichern"), preset, kFilter);
     if (path.isEmpty() || path == preset) return;  // cancelled
 
-    const DeviceTypeProfile* type = DeviceTypeProfileFor(state.DeviceTypeCode);
+    const DeviceType* type = FindDeviceType(state.DeviceTypeCode);
     if (!type) {
         MsgBox(QStringLiteral("Parameter konnten nicht gesichert werden"), vbCritical, kError);
         return;
     }
-    if (!type->profile) return;  // code 6 has no key set
+    if (!type->fileProfile) return;  // a type without a key set
 
     // One write of the whole file: a full disk or a refused folder leaves the old file whole.
     if (!IniWriteStrings(path,
-                         ParameterFileEntries(*type->profile, state.DeviceTypeString, controls))) {
+                         ParameterFileEntries(*type->fileProfile, state.DeviceTypeString, controls))) {
         MsgBox(QStringLiteral("Parameter konnten nicht gesichert werden"), vbCritical, kError);
         return;
     }
@@ -157,15 +157,15 @@ void LoadParameterFile(const AppState& state, ControlState& controls, const File
         return;
     }
 
-    const DeviceTypeProfile* type = DeviceTypeProfileFor(state.DeviceTypeCode);
+    const DeviceType* type = FindDeviceType(state.DeviceTypeCode);
     if (!type) {
         MsgBox(QStringLiteral("Parameter konnten nicht eingelesen werden"), vbCritical, kError);
         return;
     }
-    if (!type->profile) return;  // code 6 has no key set
+    if (!type->fileProfile) return;  // a type without a key set
 
     if (const std::optional<ParameterFileKey> bad =
-            ApplyParameterFile(*type->profile, file, controls)) {
+            ApplyParameterFile(*type->fileProfile, file, controls)) {
         MsgBox(FillIn(QStringLiteral("Parameter konnten nicht eingelesen werden: ungültiger Wert "
                                      "für <key> in [<section>]"),
                       {{QStringLiteral("<key>"), bad->key},

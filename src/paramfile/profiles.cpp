@@ -118,14 +118,6 @@ const RelayBitColumn kRelayBitColumns[] = {
       "GERAETESTART_MIT_ALARM", "RES11"}},
 };
 
-const DeviceTypeProfile kDeviceTypes[] = {
-    {1, "Dorvan", ParameterFileProfile::A}, {2, "Keltis", ParameterFileProfile::A},
-    {3, "Fenrow", ParameterFileProfile::B}, {4, "Galdon", ParameterFileProfile::B},
-    {5, "Keltor", ParameterFileProfile::C}, {6, nullptr, std::nullopt},
-    {7, "Jorrin", ParameterFileProfile::B}, {8, "Lusker", ParameterFileProfile::D},
-    {9, "Porvik", ParameterFileProfile::E}, {10, "Rastel", ParameterFileProfile::F},
-};
-
 bool Marks(const char* profiles, ParameterFileProfile profile) {
     return std::strchr(profiles, ProfileLetter(profile)) != nullptr;
 }
@@ -177,12 +169,6 @@ const std::vector<ParameterFileKey>& ProfileKeys(ParameterFileProfile profile) {
         BuildKeys(ParameterFileProfile::E), BuildKeys(ParameterFileProfile::F),
     };
     return keys[static_cast<std::size_t>(profile)];
-}
-
-const DeviceTypeProfile* DeviceTypeProfileFor(quint8 deviceTypeCode) {
-    for (const DeviceTypeProfile& entry : kDeviceTypes)
-        if (entry.code == deviceTypeCode) return &entry;
-    return nullptr;
 }
 
 }  // namespace varnex

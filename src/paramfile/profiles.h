@@ -1,10 +1,10 @@
 #pragma once
 
 #include <QString>
-#include <QtGlobal>
 #include <array>
-#include <optional>
 #include <vector>
+
+#include "common/device_types.h"
 
 namespace varnex {
 
@@ -15,10 +15,6 @@ enum class ValueForm {
     Text,      // the text as it stands
 };
 
-// The key sets of a ParameterFile (the profile file the parameter window saves and loads),
-// one per group of device types.
-enum class ParameterFileProfile { A, B, C, D, E, F };
-
 inline constexpr const char* kHeaderSection = "SENTROVA";
 inline constexpr const char* kHeaderKey = "NAME";
 
@@ -28,6 +24,9 @@ struct RowKey {
     const char* control;
     ValueForm form;
 };
+
+// The key sets of a ParameterFile (the profile file the parameter window saves and loads) are
+// the ParameterFileProfile a device type names (common/device_types.h).
 
 // One row of the key table. The profiles write their rows top to bottom, each row's keys in
 // order. A relay row's keys are the bit keys of the profile (RelayBitKey), for the controls
@@ -59,15 +58,6 @@ struct ParameterFileKey {
 
 // Every key of the profile after the header, in the order they are written.
 const std::vector<ParameterFileKey>& ProfileKeys(ParameterFileProfile profile);
-
-// What a device type code selects: the model word of the messages and the profile. Code 6
-// has neither; nullptr for a code outside 1 to 10.
-struct DeviceTypeProfile {
-    quint8 code;
-    const char* model;  // nullptr for code 6
-    std::optional<ParameterFileProfile> profile;
-};
-const DeviceTypeProfile* DeviceTypeProfileFor(quint8 deviceTypeCode);
 
 char ProfileLetter(ParameterFileProfile profile);
 

@@ -10,8 +10,10 @@
 namespace varnex {
 namespace {
 
-QString TypesText(const TypeSet& types) {
-    const std::vector<int> codes = types.DeviceCodes();
+QString TypesText(const TypeFilter& types) {
+    std::vector<int> codes;
+    for (int code = 1; code <= 10; ++code)
+        if (types.Has(code)) codes.push_back(code);
     if (codes.size() == 10) return QStringLiteral("all");
     if (codes.size() == 9) {
         for (int code = 1; code <= 10; ++code)
@@ -24,7 +26,7 @@ QString TypesText(const TypeSet& types) {
 
 QString RegisterText(const DeviceParameter& row) {
     QString text = QString::number(row.reg);
-    if (row.regType9) text += QStringLiteral("; type 9: %1").arg(row.regType9);
+    if (row.batteryReg) text += QStringLiteral("; type 9: %1").arg(row.batteryReg);
     return text;
 }
 
@@ -150,6 +152,18 @@ TEST(ParameterCatalogue, EveryRegisterFromTheParameterBlockAndTheTypeDecidesShar
     EXPECT_EQ(FindParameter(QStringLiteral("txtTan"), 0)->id, ParamId::Tan);
     EXPECT_EQ(FindParameter(QStringLiteral("chkAnkop"), 11)->id, ParamId::Ankop);
     EXPECT_EQ(FindParameter(QStringLiteral("txtBattH"), 0), nullptr);
+}
+
+TEST(ParameterCatalogue, TheDelayBoxesATypeShowsAreThoseOfTheDelaysItHas) {
+    for (const DeviceType& type : DeviceTypes()) {
+        SCOPED_TRACE(type.code);
+        const bool split = Parameter(ParamId::Tan1).types.Matches(type);
+        EXPECT_EQ(split, Parameter(ParamId::Tan2).types.Matches(type));
+        EXPECT_NE(split, Parameter(ParamId::Tan).types.Matches(type));
+        if (type.delayBoxes != DelayBoxes::Untouched) {
+            EXPECT_EQ(type.delayBoxes == DelayBoxes::Split, split);
+        }
+    }
 }
 
 TEST(ParameterCatalogue, ReadAndWriteMessages) {

@@ -80,7 +80,7 @@ TEST_F(ParameterFileWindowTest, ASavedFileBringsTheDeviceBackToItsSettings) {
         ASSERT_NE(form, nullptr);
         boxes.clear();
         const std::map<int, quint16> saved = Settings(*device);
-        const char* model = DeviceTypeProfileFor(static_cast<quint8>(type))->model;
+        const char* model = FindDeviceType(type)->model;
 
         dialogs.Choose(path());
         form->cmd_Para_File_Save->click();
@@ -91,7 +91,7 @@ TEST_F(ParameterFileWindowTest, ASavedFileBringsTheDeviceBackToItsSettings) {
         EXPECT_EQ(file.Value("SENTROVA", "NAME"), state().DeviceTypeString);
         EXPECT_EQ(file.Value("FEHLERSPEICHER", "WERT"), QString::number(saved.at(3012)));
         EXPECT_EQ(file.Value("ALARM_RELAIS1",
-                             RelayBitKey(*DeviceTypeProfileFor(quint8(type))->profile, 1)),
+                             RelayBitKey(*FindDeviceType(type)->fileProfile, 1)),
                   QString::number((saved.at(3027) >> 1) & 1));
         EXPECT_EQ(file.Value("RELAIS1", "NC"), saved.at(3013) == 1 ? "True" : "False");
         EXPECT_EQ(file.Value("BUS_ADRESSE", "WERT"), "5");

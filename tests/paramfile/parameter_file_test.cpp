@@ -98,17 +98,17 @@ TEST_F(ParameterFileTest, EveryProfileReadsBackWhatItSaved) {
         test::LocaleScope scope(locale);
         for (const quint8 code : kCodesWithProfile) {
             SCOPED_TRACE(std::string(locale) + " type " + std::to_string(code));
-            const DeviceTypeProfile* type = DeviceTypeProfileFor(code);
+            const DeviceType* type = FindDeviceType(code);
             state_.DeviceTypeCode = code;
             state_.DeviceTypeString = QStringLiteral("%1 Gerät %2").arg(type->model).arg(code);
             const QString path = dir_.filePath(QStringLiteral("type%1.GPM").arg(code));
-            const PlainControlState saved = Filled(*type->profile);
+            const PlainControlState saved = Filled(*type->fileProfile);
             boxes_.clear();
             Save(saved, path);
             PlainControlState loaded;
             Load(loaded, path);
             EXPECT_TRUE(loaded.SameStates(saved));
-            EXPECT_EQ(loaded.sets.size(), ProfileKeys(*type->profile).size());
+            EXPECT_EQ(loaded.sets.size(), ProfileKeys(*type->fileProfile).size());
             EXPECT_EQ(boxes_.boxes(),
                       (QList<RecordedBox>{Saved(type->model, path), Loaded(type->model)}));
         }

@@ -27,19 +27,19 @@ TEST(ParameterFileProfiles, EachDeviceTypeHasItsModelWordAndKeySet) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.code);
-        const DeviceTypeProfile* type = DeviceTypeProfileFor(c.code);
+        const DeviceType* type = FindDeviceType(c.code);
         ASSERT_NE(type, nullptr);
         EXPECT_STREQ(type->model, c.model);
-        ASSERT_TRUE(type->profile.has_value());
-        EXPECT_EQ(ProfileLetter(*type->profile), c.profile);
-        EXPECT_EQ(ProfileKeys(*type->profile).size(), c.keys);
+        ASSERT_TRUE(type->fileProfile.has_value());
+        EXPECT_EQ(ProfileLetter(*type->fileProfile), c.profile);
+        EXPECT_EQ(ProfileKeys(*type->fileProfile).size(), c.keys);
     }
-    const DeviceTypeProfile* six = DeviceTypeProfileFor(6);
+    const DeviceType* six = FindDeviceType(6);
     ASSERT_NE(six, nullptr);
     EXPECT_EQ(six->model, nullptr);
-    EXPECT_FALSE(six->profile.has_value());
+    EXPECT_FALSE(six->fileProfile.has_value());
     for (const quint8 code : {0, 11, 255})
-        EXPECT_EQ(DeviceTypeProfileFor(code), nullptr) << int(code);
+        EXPECT_EQ(FindDeviceType(code), nullptr) << int(code);
 }
 
 TEST(ParameterFileProfiles, SectionsFollowInTableOrder) {
