@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <cstdlib>
 #include <utility>
@@ -50,8 +51,9 @@ std::vector<std::pair<QString, QString>> Probes(const QByteArray& bytes, const Q
                                                 const QString& key) {
     std::vector<std::pair<QString, QString>> probes{{section, key}, {section.toUpper(), key.toLower()}};
     QString current;
-    for (const QByteArray& raw : bytes.split('\n')) {
-        const QString line = FromWindows1252(raw).trimmed();
+    static const QRegularExpression lineEnd(QStringLiteral("\r\n|\r|\n"));
+    for (const QString& raw : FromWindows1252(bytes).split(lineEnd)) {
+        const QString line = raw.trimmed();
         if (line.startsWith(u'[') && line.contains(u']')) {
             current = line.mid(1, line.indexOf(u']') - 1);
             probes.push_back({current, key});

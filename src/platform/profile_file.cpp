@@ -34,19 +34,22 @@ struct Line {
     QByteArray eol;
 };
 
+// Lines end in CR LF, LF or a lone CR: files edited on other systems (or by old editors)
+// must not read as one long line, which would hide every key after the first.
 std::vector<Line> SplitLines(const QByteArray& data) {
     std::vector<Line> lines;
+    const qsizetype size = data.size();
     qsizetype start = 0;
-    while (start < data.size()) {
-        const qsizetype nl = data.indexOf('\n', start);
-        if (nl < 0) {
-            lines.push_back({data.mid(start), QByteArray()});
-            break;
+    while (start < size) {
+        qsizetype end = start;
+        while (end < size && data[end] != '\n' && data[end] != '\r') ++end;
+        qsizetype next = end;
+        if (next < size) {
+            const bool crLf = data[next] == '\r' && next + 1 < size && data[next + 1] == '\n';
+            next += crLf ? 2 : 1;
         }
-        qsizetype end = nl;
-        if (end > start && data[end - 1] == '\r') --end;
-        lines.push_back({data.mid(start, end - start), data.mid(end, nl + 1 - end)});
-        start = nl + 1;
+        lines.push_back({data.mid(start, end - start), data.mid(end, next - end)});
+        start = next;
     }
     return lines;
 }
@@ -225,18 +228,24 @@ ProfileFileContent ProfileFileContent::FromBytes(const QByteArray& bytes) {
     return content;
 }
 
-ProfileFileContent ProfileFileContent::Load(const QString& path) {
-    if (path.isEmpty() || !QFileInfo(path).isFile()) return {};
+std::optional<ProfileFileContent> ProfileFileContent::TryLoad(const QString& path) {
+    // Only a plain file: a folder, a device or a pipe is no profile file (a pipe would block).
+    if (path.isEmpty() || !QFileInfo(path).isFile()) return std::nullopt;
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) return {};
-    return FromBytes(file.readAll());
+    if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
+    const QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError) return std::nullopt;
+    return FromBytes(bytes);
 }
 
-QString ProfileFileContent::Value(const QString& section, const QString& key,
-                                  const QString& defaultValue) const {
+ProfileFileContent ProfileFileContent::Load(const QString& path) {
+    return TryLoad(path).value_or(ProfileFileContent());
+}
+
+std::optional<QString> ProfileFileContent::Find(const QString& section, const QString& key) const {
     const QString sectionName = TrimBlanks(UpToNul(section)).toCaseFolded();
     const QString keyName = TrimBlanks(UpToNul(key)).toCaseFolded();
-    if (keyName.isEmpty()) return defaultValue;
+    if (keyName.isEmpty()) return std::nullopt;
     // Only the first section of the name counts, and in it the first key of the name.
     bool inSection = false;
     for (const Item& item : items_) {
@@ -247,7 +256,12 @@ QString ProfileFileContent::Value(const QString& section, const QString& key,
             return item.value;
         }
     }
-    return defaultValue;
+    return std::nullopt;
+}
+
+QString ProfileFileContent::Value(const QString& section, const QString& key,
+                                  const QString& defaultValue) const {
+    return Find(section, key).value_or(defaultValue);
 }
 
 QString ProfileFile::ReadString(const QString& path, const QString& section, const QString& key,

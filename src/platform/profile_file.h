@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QString>
 
+#include <optional>
 #include <vector>
 
 namespace varnex {
@@ -15,13 +16,17 @@ struct ProfileEntry {
 };
 
 // The keys of one profile file, read once, so a caller that needs many keys sees one state of
-// the file. Lookups follow ProfileFile::ReadString.
+// the file. Lookups follow ProfileFile::ReadString. Lines may end in CR LF, LF or CR.
 class ProfileFileContent {
 public:
     static ProfileFileContent FromBytes(const QByteArray& bytes);
+    // Nothing when the file is missing, is no plain file or cannot be read whole.
+    static std::optional<ProfileFileContent> TryLoad(const QString& path);
     // An empty content when the file is missing or cannot be read.
     static ProfileFileContent Load(const QString& path);
 
+    // The value of the key, or nothing when the section or the key is missing.
+    std::optional<QString> Find(const QString& section, const QString& key) const;
     QString Value(const QString& section, const QString& key,
                   const QString& defaultValue = QString()) const;
 
@@ -47,6 +52,7 @@ public:
                               const QString& defaultValue = QString());
 
     // Returns false when the file could not be written; the old file is then unchanged.
+    // Lines written end in CR LF; every other line keeps its bytes and its line end.
     static bool WriteString(const QString& path, const QString& section, const QString& key,
                             const QString& value);
 

@@ -122,6 +122,26 @@ TEST_F(MainWindowTest, AComOfZeroIsLeftAlone) {
     EXPECT_EQ(ReadConfig(), content);
 }
 
+// A configuration file saved with LF or lone-CR line ends keeps its settings: nothing is
+// written over them, and the port settings are the stored ones.
+TEST_F(MainWindowTest, TheStoredSettingsAreUsedWhateverTheLineEnds) {
+    for (const char* lineEnd : {"\r", "\n"}) {
+        SCOPED_TRACE(QByteArray(lineEnd).toPercentEncoding().toStdString());
+        window.reset();
+        state = AppState();
+        const QByteArray content = QByteArray("[RS485]\r\nCOM=4\r\nBAUD=19200\r\nFRAME=,o,8,1\r\n"
+                                              "[BATTERIE_PARA]\r\nU_MODUL=12\r\n")
+                                       .replace("\r\n", lineEnd);
+        WriteConfig(content);
+        Start();
+        EXPECT_EQ(ReadConfig(), content);
+        EXPECT_EQ(state.ComPort, 4);
+        EXPECT_EQ(state.BaudRate, 19200);
+        EXPECT_EQ(state.FrameFormat, ",o,8,1");
+        EXPECT_EQ(Find<QLabel>("PortPanel")->text(), "ModBus RTU-Port = COM4, 19200,o,8,1");
+    }
+}
+
 struct PanelCase {
     const char* com;
     const char* baud;

@@ -113,6 +113,53 @@ TEST_F(ProfileFileTest, NewSectionGoesToTheEndOfTheFile) {
     EXPECT_EQ(ProfileFile::ReadString(path_, "überspannung", "on"), "1");
 }
 
+// Files edited elsewhere may end their lines in LF or a lone CR; both read as CR LF does.
+TEST_F(ProfileFileTest, EveryLineEndReadsAlike) {
+    const char* const lookups[][2] = {
+        {"RS485", "COM"}, {"rs485", "baud"}, {"Rs485", "FRAME"}, {"PARITÄT", "Wert"},
+        {"PARITÄT", "Preis"}, {"Last", "x"}, {"Last", "y"}, {"RS485", "Wert"},
+    };
+    const ProfileFileContent crLf = ProfileFileContent::FromBytes(kFixture);
+    for (const char* lineEnd : {"\r", "\n", "\n\r"}) {
+        SCOPED_TRACE(QByteArray(lineEnd).toPercentEncoding().toStdString());
+        WriteAll(path_, QByteArray(kFixture).replace("\r\n", lineEnd));
+        for (const auto& l : lookups) {
+            SCOPED_TRACE(std::string(l[0]) + "/" + l[1]);
+            EXPECT_EQ(ProfileFile::ReadString(path_, QString::fromUtf8(l[0]), l[1], "d"),
+                      crLf.Value(QString::fromUtf8(l[0]), l[1], "d"));
+        }
+    }
+    EXPECT_EQ(crLf.Value("RS485", "COM"), "3");
+    EXPECT_EQ(crLf.Value("Last", "x"), "1");
+}
+
+// A rewrite of a file with lone-CR line ends changes only the lines it writes: every other
+// key stays, with its own line end; the lines written end in CR LF.
+TEST(ProfileFile, ARewriteOfACrOnlyFileKeepsEveryOtherKey) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("cr.ini");
+    const QByteArray old = "[RS485]\rCOM=3\rBAUD=19200\rFRAME=,n,8,1\r\r"
+                           "[BATTERIE_PARA]\rU_MODUL=12,5\rANZ_MODULE=10\r"
+                           "[PORTS]\rCOM3=/dev/ttyUSB0";
+    WriteAll(path, old);
+    ASSERT_TRUE(ProfileFile::WriteStrings(path, {{"RS485", "COM", " 4"},
+                                                 {"RS485", "PARITY", "e"},
+                                                 {"PORTS", "COM4", "/dev/ttyUSB1"},
+                                                 {"KALIBRIERUNG", "FREIGABE", "CA"}}));
+    EXPECT_EQ(ReadAll(path), QByteArray("[RS485]\rCOM= 4\rBAUD=19200\rFRAME=,n,8,1\rPARITY=e\r\n\r"
+                                        "[BATTERIE_PARA]\rU_MODUL=12,5\rANZ_MODULE=10\r"
+                                        "[PORTS]\rCOM3=/dev/ttyUSB0\r\nCOM4=/dev/ttyUSB1\r\n"
+                                        "[KALIBRIERUNG]\r\nFREIGABE=CA\r\n"));
+    const ProfileFileContent now = ProfileFileContent::Load(path);
+    EXPECT_EQ(now.Value("RS485", "COM"), "4");
+    EXPECT_EQ(now.Value("RS485", "BAUD"), "19200");
+    EXPECT_EQ(now.Value("RS485", "FRAME"), ",n,8,1");
+    EXPECT_EQ(now.Value("BATTERIE_PARA", "U_MODUL"), "12,5");
+    EXPECT_EQ(now.Value("BATTERIE_PARA", "ANZ_MODULE"), "10");
+    EXPECT_EQ(now.Value("PORTS", "COM3"), "/dev/ttyUSB0");
+    EXPECT_EQ(now.Value("PORTS", "COM4"), "/dev/ttyUSB1");
+}
+
 TEST(ProfileFile, CreatesAMissingFile) {
     QTemporaryDir dir;
     const QString path = dir.filePath("new.ini");
