@@ -1,5 +1,6 @@
 // Parameter-file bytes through the reader: for every key set, either every control of the set
-// is changed or none, and what is set keeps the controls' own rules.
+// is changed (and the file holds every key) or none, and what is set keeps the controls' own
+// rules.
 
 #include <QLocale>
 
@@ -19,18 +20,29 @@ using varnex::fuzz::Check;
 void RunProfile(ParameterFileProfile profile, const varnex::ProfileFileContent& file) {
     // The plain map changes only through its setters, which it logs.
     varnex::test::PlainControlState controls;
-    const std::optional<ParameterFileKey> bad = varnex::ApplyParameterFile(profile, file, controls);
+    const std::optional<varnex::ParameterFileFault> fault =
+        varnex::ApplyParameterFile(profile, file, controls);
     const std::vector<ParameterFileKey>& keys = varnex::ProfileKeys(profile);
-    if (bad) {
+    if (fault) {
         Check(controls.sets.empty());
+        // The fault names the first key of the set that is missing or cannot be read: every
+        // key before it is in the file.
         bool named = false;
-        for (const ParameterFileKey& key : keys)
-            named = named || (key.section == bad->section && key.key == bad->key);
+        for (const ParameterFileKey& key : keys) {
+            if (key.section == fault->key.section && key.key == fault->key.key) {
+                named = true;
+                break;
+            }
+            Check(file.Find(key.section, key.key).has_value());
+        }
         Check(named);
+        Check(file.Find(fault->key.section, fault->key.key).has_value() ==
+              (fault->kind == varnex::ParameterFileFault::Kind::Invalid));
         return;
     }
     Check(controls.sets.size() == keys.size());
     for (const ParameterFileKey& key : keys) {
+        Check(file.Find(key.section, key.key).has_value());
         const QString text = varnex::IniValue(file, key.key, key.section);
         switch (key.form) {
             case ValueForm::CheckBox: {

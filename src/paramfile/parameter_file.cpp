@@ -1,5 +1,7 @@
 #include "paramfile/parameter_file.h"
 
+#include <QFileInfo>
+
 #include <initializer_list>
 #include <utility>
 #include <variant>
@@ -98,15 +100,19 @@ std::vector<ProfileEntry> ParameterFileEntries(ParameterFileProfile profile,
     return entries;
 }
 
-std::optional<ParameterFileKey> ApplyParameterFile(ParameterFileProfile profile,
-                                                   const ProfileFileContent& file,
-                                                   ControlState& controls) {
+std::optional<ParameterFileFault> ApplyParameterFile(ParameterFileProfile profile,
+                                                     const ProfileFileContent& file,
+                                                     ControlState& controls) {
     const std::vector<ParameterFileKey>& keys = ProfileKeys(profile);
     std::vector<ControlValue> values;
     values.reserve(keys.size());
     for (const ParameterFileKey& key : keys) {
+        // A missing key is no empty value: a file cut short would clear boxes and switches
+        // (and the next write would send that to the device).
+        if (!file.Find(key.section, key.key))
+            return ParameterFileFault{ParameterFileFault::Kind::Missing, key};
         std::optional<ControlValue> value = ReadValue(key, IniValue(file, key.key, key.section));
-        if (!value) return key;
+        if (!value) return ParameterFileFault{ParameterFileFault::Kind::Invalid, key};
         values.push_back(std::move(*value));
     }
     // Table order: chkZe comes before the controls its click reaction enables or shows, and
@@ -145,8 +151,17 @@ void LoadParameterFile(const AppState& state, ControlState& controls, const File
     const QString path = showOpen(QStringLiteral("Parameter-Datei öffnen"), kFilter, kFilter);
     if (path.isEmpty() || path == kFilter) return;  // cancelled: nothing changes, nothing shown
 
-    // Read once, so the header and every key come from one state of the file.
-    const ProfileFileContent file = ProfileFileContent::Load(path);
+    // Read once, so the header and every key come from one state of the file. A file that is
+    // there but cannot be read is not taken for one without a NAME.
+    const std::optional<ProfileFileContent> read = ProfileFileContent::TryLoad(path);
+    const QFileInfo info(path);
+    if (!read && (info.exists() || info.isSymLink())) {
+        MsgBox(FillIn(QStringLiteral("Parameter-Datei (<path>) kann nicht gelesen werden"),
+                      {{QStringLiteral("<path>"), path}}),
+               vbCritical, kError);
+        return;
+    }
+    const ProfileFileContent file = read.value_or(ProfileFileContent());
     const QString name = IniValue(file, HeaderKey(), HeaderSection());
     if (name != state.DeviceTypeString) {
         MsgBox(FillIn(QStringLiteral("Parameter-Datei (<NAME>) ist nicht für das angeschlossenem "
@@ -164,12 +179,15 @@ void LoadParameterFile(const AppState& state, ControlState& controls, const File
     }
     if (!type->fileProfile) return;  // a type without a key set
 
-    if (const std::optional<ParameterFileKey> bad =
+    if (const std::optional<ParameterFileFault> fault =
             ApplyParameterFile(*type->fileProfile, file, controls)) {
-        MsgBox(FillIn(QStringLiteral("Parameter konnten nicht eingelesen werden: ungültiger Wert "
-                                     "für <key> in [<section>]"),
-                      {{QStringLiteral("<key>"), bad->key},
-                       {QStringLiteral("<section>"), bad->section}}),
+        const QString text = fault->kind == ParameterFileFault::Kind::Missing
+                                 ? QStringLiteral("Parameter konnten nicht eingelesen werden: "
+                                                  "<key> in [<section>] fehlt")
+                                 : QStringLiteral("Parameter konnten nicht eingelesen werden: "
+                                                  "ungültiger Wert für <key> in [<section>]");
+        MsgBox(FillIn(text, {{QStringLiteral("<key>"), fault->key.key},
+                             {QStringLiteral("<section>"), fault->key.section}}),
                vbCritical, kError);
         return;
     }

@@ -23,8 +23,9 @@ using FileChooser =
 void SaveParameterFile(const AppState& state, const ControlState& controls,
                        const FileChooser& showSave = FileDialogSave);
 
-// The open button: asks for a file, refuses one saved for another device, then sets every
-// control of the device type's profile from it, or none when a key cannot be read.
+// The open button: asks for a file, refuses one that cannot be read or was saved for another
+// device, then sets every control of the device type's profile from it, or none when a key is
+// missing or cannot be read.
 void LoadParameterFile(const AppState& state, ControlState& controls,
                        const FileChooser& showOpen = FileDialogOpen);
 
@@ -33,11 +34,19 @@ std::vector<ProfileEntry> ParameterFileEntries(ParameterFileProfile profile,
                                                const QString& deviceTypeString,
                                                const ControlState& controls);
 
-// Checks every key of the profile in `file` first; when all can be read, sets every control in
-// key order and returns nothing, otherwise changes no control and returns the key that could
-// not be read. The header is not looked at.
-std::optional<ParameterFileKey> ApplyParameterFile(ParameterFileProfile profile,
-                                                   const ProfileFileContent& file,
-                                                   ControlState& controls);
+// Why a file's keys were not applied: the first key of the profile, in table order, that the
+// file lacks or whose text its control cannot take.
+struct ParameterFileFault {
+    enum class Kind { Missing, Invalid };
+    Kind kind;
+    ParameterFileKey key;
+};
+
+// Checks every key of the profile in `file` first; when all are there and can be read, sets
+// every control in key order and returns nothing, otherwise changes no control and returns the
+// first key that is missing or cannot be read. The header is not looked at.
+std::optional<ParameterFileFault> ApplyParameterFile(ParameterFileProfile profile,
+                                                     const ProfileFileContent& file,
+                                                     ControlState& controls);
 
 }  // namespace varnex

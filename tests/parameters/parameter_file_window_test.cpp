@@ -130,6 +130,38 @@ TEST_F(ParameterFileWindowTest, ASavedFileBringsTheDeviceBackToItsSettings) {
     }
 }
 
+TEST_F(ParameterFileWindowTest, AFileCutShortChangesNothingAndTheWriteKeepsTheVoltageAlarms) {
+    ConnectAndOpen(3);
+    ASSERT_EQ(device->Parameter(3008), 1);  // both voltage alarms on
+    ASSERT_EQ(device->Parameter(3010), 1);
+    dialogs.Choose(path());
+    form->cmd_Para_File_Save->click();
+    // The copy broke off before the voltage section.
+    QByteArray bytes = test::ReadAll(path());
+    bytes.truncate(bytes.indexOf("[ANSPRECHWERTE_SPANNUNG]"));
+    test::WriteAll(path(), bytes);
+    form->txtTein->setText("7");  // typed, not yet written
+    boxes.clear();
+
+    dialogs.Choose(path());
+    form->cmd_Para_File_open->click();
+    EXPECT_EQ(boxes.boxes(),
+              (QList<RecordedBox>{{"Parameter konnten nicht eingelesen werden: "
+                                   "UNTERSPANNUNG_ON_OFF in [ANSPRECHWERTE_SPANNUNG] fehlt",
+                                   16, "Fehler"}}));
+    EXPECT_EQ(form->chkUnterspg->checkState(), Qt::Checked);
+    EXPECT_EQ(form->chkUeberSpg->checkState(), Qt::Checked);
+    EXPECT_FALSE(form->txtUnterSpg->text().isEmpty());
+    EXPECT_EQ(form->txtTein->text(), "7");
+
+    device->ClearLog();
+    form->cmdWritePara->click();
+    EXPECT_EQ(device->Parameter(3008), 1);
+    EXPECT_EQ(device->Parameter(3010), 1);
+    EXPECT_FALSE(Writes().contains(qMakePair(3008, 0)));
+    EXPECT_FALSE(Writes().contains(qMakePair(3010, 0)));
+}
+
 TEST_F(ParameterFileWindowTest, EveryKeyOfEveryProfileHasItsControlInTheWindow) {
     ConnectAndOpen(1);
     for (const ParameterFileProfile profile :

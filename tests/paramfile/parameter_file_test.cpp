@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QDir>
@@ -239,6 +240,51 @@ TEST_F(ParameterFileTest, AFileOfAnotherDeviceIsRefusedAndChangesNothing) {
     }
 }
 
+// A chosen file that is there but cannot be read is not taken for one without a NAME (which
+// would blame the file for being another device's).
+TEST_F(ParameterFileTest, AFileThatCannotBeReadSaysSoWithItsName) {
+    const QString folder = dir_.filePath("Ordner.GPM");
+    ASSERT_TRUE(QDir().mkdir(folder));
+    const QString pipe = dir_.filePath("pipe.GPM");  // would block a plain read
+    ASSERT_EQ(mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    const QString dangling = dir_.filePath("link.GPM");
+    ASSERT_TRUE(QFile::link(dir_.filePath("gone.GPM"), dangling));
+    QStringList paths = {folder, pipe, dangling,
+                         "/proc/self/mem"};  // opens, but the read fails
+    const QString locked = dir_.filePath("gesperrt.GPM");
+    Save(DorvanControls(), locked);
+    if (geteuid() != 0) {  // root reads it regardless
+        ASSERT_TRUE(QFile::setPermissions(locked, QFile::WriteOwner));
+        paths << locked;
+    }
+    for (const QString& path : paths) {
+        SCOPED_TRACE(path.toStdString());
+        boxes_.clear();
+        PlainControlState controls = DorvanControls();
+        Load(controls, path);
+        EXPECT_TRUE(controls.sets.empty());
+        EXPECT_EQ(boxes_.boxes(),
+                  (QList<RecordedBox>{
+                      {QStringLiteral("Parameter-Datei (%1) kann nicht gelesen werden").arg(path),
+                       16, "Fehler"}}));
+    }
+    QFile::setPermissions(locked, QFile::ReadOwner | QFile::WriteOwner);
+}
+
+TEST_F(ParameterFileTest, AnyLineEndLoads) {
+    Save(DorvanControls(), path_);
+    const QByteArray crLf = ReadAll(path_);
+    for (const char* lineEnd : {"\r", "\n"}) {
+        SCOPED_TRACE(QByteArray(lineEnd).toPercentEncoding().toStdString());
+        WriteAll(path_, QByteArray(crLf).replace("\r\n", lineEnd));
+        boxes_.clear();
+        PlainControlState loaded;
+        Load(loaded, path_);
+        EXPECT_TRUE(loaded.SameStates(DorvanControls()));
+        EXPECT_EQ(boxes_.boxes(), QList<RecordedBox>{Loaded("Dorvan")});
+    }
+}
+
 TEST_F(ParameterFileTest, CancellingEitherDialogChangesNothingAndShowsNothing) {
     // A file of the device's default name where the fallback reader looks, and in the
     // working folder: neither may be read or written.
@@ -306,7 +352,6 @@ TEST_F(ParameterFileTest, AKeyThatCannotBeReadLoadsNothing) {
     };
     const Case cases[] = {
         {"SEBSTTEST_INTERVALL", "1H", "vielleicht"},
-        {"BAUDRATE", "QVX", nullptr},  // a missing option key
         {"BAUDRATE", "QVX", ""},
         {"PARITÄT", "EVEN", "---"},
         {"STOP_MODUS", "WERT", "3"},
@@ -332,11 +377,100 @@ TEST_F(ParameterFileTest, AKeyThatCannotBeReadLoadsNothing) {
     }
 }
 
+RecordedBox MissingKey(const QString& section, const QString& key) {
+    return {QStringLiteral("Parameter konnten nicht eingelesen werden: %1 in [%2] fehlt")
+                .arg(key, section),
+            16, "Fehler"};
+}
+
+TEST_F(ParameterFileTest, AMissingKeyLoadsNothingAndNamesTheFirstOneMissing) {
+    struct Case {
+        std::vector<const char*> left_out;  // section/key pairs, flattened
+        const char* section;                // the one named
+        const char* key;
+    };
+    const Case cases[] = {
+        {{"BAUDRATE", "QVX"}, "BAUDRATE", "QVX"},  // an option
+        {{"STOP_MODUS", "WERT"}, "STOP_MODUS", "WERT"},  // a check box
+        {{"BUS_ADRESSE", "WERT"}, "BUS_ADRESSE", "WERT"},  // a text box
+        {{"ANSPRECHWERTE_SPANNUNG", "ÜBERSPANNUNG_ON_OFF"}, "ANSPRECHWERTE_SPANNUNG",
+         "ÜBERSPANNUNG_ON_OFF"},
+        // Several missing: the first in the order the keys are written.
+        {{"VERZÖGERUNGSZEITEN", "Tab", "ALARM_RELAIS2", "SELBSTTEST", "ALARM_RELAIS1",
+          "SELBSTTEST"},
+         "ALARM_RELAIS1",
+         "SELBSTTEST"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.section) + "/" + c.key);
+        std::vector<ProfileEntry> entries =
+            ParameterFileEntries(ParameterFileProfile::A, "Dorvan 1", DorvanControls());
+        for (std::size_t i = 0; i + 1 < c.left_out.size(); i += 2)
+            std::erase_if(entries, [&](const ProfileEntry& e) {
+                return e.section == QString::fromUtf8(c.left_out[i]) &&
+                       e.key == QString::fromUtf8(c.left_out[i + 1]);
+            });
+        ASSERT_TRUE(ProfileFile::WriteStrings(path_, entries));
+        boxes_.clear();
+        PlainControlState controls;
+        Load(controls, path_);
+        EXPECT_TRUE(controls.sets.empty());
+        EXPECT_EQ(boxes_.boxes(), QList<RecordedBox>{MissingKey(QString::fromUtf8(c.section),
+                                                                QString::fromUtf8(c.key))});
+        QFile::remove(path_);
+    }
+}
+
+// A file cut short (a copy broken off, a disk that filled up under another program) after any
+// line: the header and the first n keys are there, the rest is not. Only the whole file loads.
+TEST_F(ParameterFileTest, AFileCutAfterAnyLineLoadsNothingAndNamesTheFirstMissingKey) {
+    const quint8 codePerProfile[] = {1, 3, 5, 8, 9, 10};  // A to F
+    for (const quint8 code : codePerProfile) {
+        const DeviceType* type = FindDeviceType(code);
+        const std::vector<ParameterFileKey>& keys = ProfileKeys(*type->fileProfile);
+        state_.DeviceTypeCode = code;
+        state_.DeviceTypeString = QStringLiteral("%1 %2").arg(type->model).arg(code);
+        Save(Filled(*type->fileProfile), path_);
+        const QByteArray whole = ReadAll(path_);
+        ASSERT_TRUE(whole.startsWith("[SENTROVA]\r\nNAME=") && whole.endsWith("\r\n"));
+        QList<QByteArray> lines = whole.split('\n');
+        lines.removeLast();  // after the last line end
+
+        // From the header alone to the whole file less its last line.
+        QByteArray cut = lines[0] + '\n' + lines[1] + '\n';
+        int keysKept = 0;
+        for (qsizetype line = 2; line < lines.size(); ++line) {
+            SCOPED_TRACE(std::string(type->model) + ", cut before line " + std::to_string(line));
+            WriteAll(path_, cut);
+            boxes_.clear();
+            PlainControlState controls = Filled(*type->fileProfile);
+            const PlainControlState before = controls;
+            Load(controls, path_);
+            EXPECT_TRUE(controls.sets.empty());
+            EXPECT_TRUE(controls.SameStates(before));
+            ASSERT_LT(keysKept, static_cast<int>(keys.size()));
+            const ParameterFileKey& first = keys[static_cast<std::size_t>(keysKept)];
+            EXPECT_EQ(boxes_.boxes(), QList<RecordedBox>{MissingKey(first.section, first.key)});
+
+            if (!lines[line].startsWith('[')) ++keysKept;
+            cut += lines[line] + '\n';
+        }
+        ASSERT_EQ(cut, whole);
+        ASSERT_EQ(keysKept, static_cast<int>(keys.size()));
+        WriteAll(path_, whole);
+        boxes_.clear();
+        PlainControlState controls;
+        Load(controls, path_);
+        EXPECT_EQ(boxes_.boxes(), QList<RecordedBox>{Loaded(type->model)});
+        QFile::remove(path_);
+    }
+}
+
 TEST_F(ParameterFileTest, CheckBoxAndTextKeysReadAsSpecified) {
     struct Case {
         const char* section;
         const char* key;
-        const char* text;  // null: key left out
+        const char* text;
         const char* control;
         int state;          // check boxes
         const char* shown;  // text boxes
@@ -344,12 +478,12 @@ TEST_F(ParameterFileTest, CheckBoxAndTextKeysReadAsSpecified) {
     const Case cases[] = {
         {"STOP_MODUS", "WERT", "Wahr", "chkStopMod", 0, nullptr},  // a word is 0
         {"STOP_MODUS", "WERT", "True", "chkStopMod", 0, nullptr},
-        {"STOP_MODUS", "WERT", nullptr, "chkStopMod", 0, nullptr},
+        {"STOP_MODUS", "WERT", "", "chkStopMod", 0, nullptr},  // there, but empty
         {"STOP_MODUS", "WERT", "1.5", "chkStopMod", 2, nullptr},  // a half to even
         {"STOP_MODUS", "WERT", "2.5", "chkStopMod", 2, nullptr},
         {"STOP_MODUS", "WERT", "0.5", "chkStopMod", 0, nullptr},
         {"STOP_MODUS", "WERT", " 1 x", "chkStopMod", 1, nullptr},
-        {"BUS_ADRESSE", "WERT", nullptr, "txtAdresse", 0, ""},
+        {"BUS_ADRESSE", "WERT", "", "txtAdresse", 0, ""},
         {"BUS_ADRESSE", "WERT", "abc", "txtAdresse", 0, "abc"},
     };
     for (const Case& c : cases) {
