@@ -22,7 +22,9 @@ public:
     // Closes the window (its sub-window), which runs Form_Unload.
     void CloseForm();
 
-    QMdiSubWindow* subWindow() const { return sub_; }
+    // Nothing once the sub-window is being destroyed: its children leave it then, and event
+    // filters on it still see those events, while it is no longer a QMdiSubWindow.
+    QMdiSubWindow* subWindow() const { return qobject_cast<QMdiSubWindow*>(sub_.data()); }
 
     // Sets the window caption (the sub-window's title follows).
     void SetCaption(const QString& caption) {
@@ -40,7 +42,7 @@ protected:
 
 private:
     friend class ChildFormHost;
-    QPointer<QMdiSubWindow> sub_;
+    QPointer<QWidget> sub_;  // no QMdiSubWindow pointer: that would downcast a dying object
     bool unloaded_ = false;
     friend void RunUnload(ChildForm* form);
 };
