@@ -207,11 +207,12 @@ QString RowZeroFormat(double v) {
     return KiloOhmText(v);
 }
 
-// The value truncated toward zero, written as FormatFixed writes an integer.
+// The value truncated toward zero, written as FormatFixed writes an integer. Truncated here,
+// not by rounding v - 0.5: FormatFixed works on 15 significant digits, so a value within a
+// hair of zero (a denormal single, -8.3E-17) would become an exact half and round to 1 or -1.
 QString TruncatedFormat(double v) {
-    if (v > 0) return FormatFixed(v - 0.5, 0, true);
-    if (v < 0) return FormatFixed(v + 0.5, 0, true);
-    return QStringLiteral("0");
+    if (v == 0) return QStringLiteral("0");
+    return FormatFixed(std::trunc(v), 0, true);
 }
 
 }  // namespace
