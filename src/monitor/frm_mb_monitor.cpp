@@ -78,16 +78,22 @@ QWidget* frmMbMonitor::BuildFaultLocation() {
     frame->setToolTip(QStringLiteral("Fehlerortanzeige in %"));
     auto* grid = new QGridLayout(frame);
 
+    // The scale runs from the negative side on the left to the positive side on the right;
+    // each fault resistance stands under its end of the scale, in its colour.
+    constexpr int NegativeSide = 0;
+    constexpr int Middle = 1;
+    constexpr int PositiveSide = 2;
+    constexpr Qt::Alignment Left = Qt::AlignLeft | Qt::AlignVCenter;
+    constexpr Qt::Alignment Right = Qt::AlignRight | Qt::AlignVCenter;
+
     auto* minus = NewPlainLabel(frame, QString(), QStringLiteral("-100"));
     SetTextColour(minus, Qt::blue);
     auto* middle = NewPlainLabel(frame, QString(), QStringLiteral("0"));
-    middle->setAlignment(Qt::AlignCenter);
     auto* plus = NewPlainLabel(frame, QString(), QStringLiteral("+100"));
-    plus->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     SetTextColour(plus, Qt::red);
-    grid->addWidget(minus, 0, 0);
-    grid->addWidget(middle, 0, 1);
-    grid->addWidget(plus, 0, 2);
+    grid->addWidget(minus, 0, NegativeSide, Left);
+    grid->addWidget(middle, 0, Middle, Qt::AlignCenter);
+    grid->addWidget(plus, 0, PositiveSide, Right);
 
     Slider1 = new QSlider(Qt::Horizontal, frame);
     Slider1->setObjectName(QStringLiteral("Slider1"));
@@ -96,33 +102,41 @@ QWidget* frmMbMonitor::BuildFaultLocation() {
     Slider1->setTickPosition(QSlider::TicksBelow);
     Slider1->setTickInterval(10);
     Slider1->setMinimumWidth(300);
-    grid->addWidget(Slider1, 1, 0, 1, 3);
+    grid->addWidget(Slider1, 1, NegativeSide, 1, 3);
 
-    auto* results = new QGridLayout;
-    results->addWidget(NewPlainLabel(frame, QString(), QStringLiteral("Fehler")), 0, 0);
-    lblFehlerVorzeichen = NewPlainLabel(frame, QStringLiteral("lblFehlerVorzeichen"), QStringLiteral("-"));
-    results->addWidget(lblFehlerVorzeichen, 1, 0);
-
-    auto* rfPlus = NewPlainLabel(frame, QString(), QStringLiteral("Rf +"));
-    SetTextColour(rfPlus, Qt::red);
     auto* rfMinus = NewPlainLabel(frame, QString(), QStringLiteral("Rf -"));
     SetTextColour(rfMinus, Qt::blue);
-    lblRePos = NewPlainLabel(frame, QStringLiteral("lblRePos"));
-    lblRePos->setToolTip(QStringLiteral("Isolationsfehler an +"));
-    SetTextColour(lblRePos, Qt::red);
+    auto* rfPlus = NewPlainLabel(frame, QString(), QStringLiteral("Rf +"));
+    SetTextColour(rfPlus, Qt::red);
     lblReNeg = NewPlainLabel(frame, QStringLiteral("lblReNeg"));
     lblReNeg->setToolTip(QStringLiteral("Isolationsfehler an -"));
+    lblReNeg->setAlignment(Left);
     SetTextColour(lblReNeg, Qt::blue);
-    for (QLabel* label : {lblRePos, lblReNeg}) {
-        label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        label->setMinimumWidth(WidthFor(label, QStringLiteral("> 5000 ")));
-    }
-    results->addWidget(rfPlus, 0, 1);
-    results->addWidget(rfMinus, 0, 3);
-    results->addWidget(lblRePos, 1, 1);
-    results->addWidget(NewPlainLabel(frame, QString(), QStringLiteral("kOhm")), 1, 2);
-    results->addWidget(lblReNeg, 1, 3);
-    grid->addLayout(results, 2, 0, 1, 3);
+    lblRePos = NewPlainLabel(frame, QStringLiteral("lblRePos"));
+    lblRePos->setToolTip(QStringLiteral("Isolationsfehler an +"));
+    lblRePos->setAlignment(Right);
+    SetTextColour(lblRePos, Qt::red);
+    for (QLabel* label : {lblRePos, lblReNeg}) label->setMinimumWidth(WidthFor(label, QStringLiteral("> 5000 ")));
+
+    auto* side = new QHBoxLayout;
+    side->addWidget(NewPlainLabel(frame, QString(), QStringLiteral("Fehler")));
+    lblFehlerVorzeichen = NewPlainLabel(frame, QStringLiteral("lblFehlerVorzeichen"), QStringLiteral("-"));
+    lblFehlerVorzeichen->setMinimumWidth(WidthFor(lblFehlerVorzeichen, QStringLiteral("~")));
+    side->addWidget(lblFehlerVorzeichen);
+
+    grid->addWidget(rfMinus, 2, NegativeSide, Left);
+    grid->addLayout(side, 2, Middle, Qt::AlignCenter);
+    grid->addWidget(rfPlus, 2, PositiveSide, Right);
+    grid->addWidget(lblReNeg, 3, NegativeSide, Left);
+    grid->addWidget(NewPlainLabel(frame, QString(), QStringLiteral("kOhm")), 3, Middle, Qt::AlignCenter);
+    grid->addWidget(lblRePos, 3, PositiveSide, Right);
+
+    // Both sides as wide as each other, so the middle column stands under the slider's middle.
+    grid->setColumnStretch(NegativeSide, 1);
+    grid->setColumnStretch(PositiveSide, 1);
+    const int sideWidth = lblRePos->minimumWidth();
+    grid->setColumnMinimumWidth(NegativeSide, sideWidth);
+    grid->setColumnMinimumWidth(PositiveSide, sideWidth);
     return frame;
 }
 

@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <QSlider>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
 #include <memory>
 
@@ -170,6 +171,48 @@ TEST_F(MonitorWindowTest, ControlsCaptionsAndTooltips) {
     EXPECT_TRUE(fx->main.locked);
     EXPECT_GE(form->width(), form->minimumSizeHint().width());
     EXPECT_GE(form->height(), form->minimumSizeHint().height());
+}
+
+// Each fault resistance stands under its caption, on the side of the slider its sign names and
+// in that side's colour: Rf- under the blue "-100" on the left, Rf+ under the red "+100".
+TEST_F(MonitorWindowTest, EachFaultResistanceStandsOnTheSideOfItsSign) {
+    fx->area.resize(1400, 1000);
+    fx->area.show();
+    Open();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form->subWindow()));
+    const auto captioned = [this](const char* text) -> QLabel* {
+        for (QLabel* label : form->findChildren<QLabel*>())
+            if (label->text() == QLatin1String(text)) return label;
+        ADD_FAILURE() << "no label " << text;
+        return nullptr;
+    };
+    const auto box = [this](const QWidget* w) { return QRect(w->mapTo(form, QPoint(0, 0)), w->size()); };
+    const int middle = box(form->Slider1).center().x();
+
+    const struct {
+        const char* scale;
+        const char* caption;
+        QLabel* value;
+        bool positive;
+        QColor colour;
+    } sides[] = {
+        {"-100", "Rf -", form->lblReNeg, false, Qt::blue},
+        {"+100", "Rf +", form->lblRePos, true, Qt::red},
+    };
+    for (const auto& side : sides) {
+        SCOPED_TRACE(side.caption);
+        QLabel* scale = captioned(side.scale);
+        QLabel* caption = captioned(side.caption);
+        ASSERT_TRUE(scale && caption);
+        for (const QWidget* w : {static_cast<const QWidget*>(scale), static_cast<const QWidget*>(caption),
+                                 static_cast<const QWidget*>(side.value)}) {
+            EXPECT_EQ(box(w).center().x() > middle, side.positive) << w->objectName().toStdString();
+            EXPECT_EQ(w->palette().color(QPalette::WindowText), side.colour) << w->objectName().toStdString();
+        }
+        // The value right under its caption, the two overlapping in width.
+        EXPECT_LE(box(caption).bottom(), box(side.value).top());
+        EXPECT_TRUE(box(caption).left() <= box(side.value).right() && box(side.value).left() <= box(caption).right());
+    }
 }
 
 TEST_F(MonitorWindowTest, LoadUnderModbusPerDeviceType) {
