@@ -47,14 +47,13 @@ public:
 inline constexpr int ModbusStopGraceMs = 1500;
 
 // One run's view of the stop rules above.
-class MonitorRun {
+class MonitorRun : public ExchangeObserver {
 public:
     // The grace time runs on the port's clock, as the link's own waits do.
     MonitorRun(LinkContext& link, MonitorWindow& window, int stopGraceMs);
 
     bool WindowAlive() const { return !window_.isNull(); }
-    // After every exchange; `noReply` when the device did not answer. False: the run ends now.
-    bool AfterExchange(bool noReply);
+    bool AfterExchange(bool noReply) override;
     // After the event pump between rows. False: the run ends now.
     bool AfterEvents();
     bool Ended() const { return ended_; }

@@ -4,7 +4,6 @@
 #include "common/lamp_colours.h"
 #include "link/modbus_link.h"
 #include "link/register_access.h"
-#include "monitor/monitor_loop.h"
 #include "monitor/record_decoding.h"
 
 namespace varnex {
@@ -95,7 +94,7 @@ void MbShowChannelDescription(MonitorRowTarget& target, const QString& codeText,
 }
 
 bool MbUpdateChannelRow(LinkContext& link, MonitorRowTarget& target, qint16 startRegister, int row,
-                        MonitorRun* run) {
+                        ExchangeObserver* run) {
     const QByteArray value = MbReadRegisterBytes(link, startRegister, 2);
     if (run && !run->AfterExchange(NoReply(value))) return false;
     MbShowChannelValue(target, RecordValueText(value), row, link.state.DeviceTypeCode);

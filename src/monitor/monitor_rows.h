@@ -81,7 +81,13 @@ private:
     bool battery_;
 };
 
-class MonitorRun;
+// What a row read reports each exchange to: a monitor run, which decides whether it goes on.
+class ExchangeObserver {
+public:
+    virtual ~ExchangeObserver() = default;
+    // After every exchange; `noReply` when the device did not answer. False: the run ends now.
+    virtual bool AfterExchange(bool noReply) = 0;
+};
 
 // The reads of a record. Every caller passes Count 2 for the value and 1 for the others.
 // The value: NumberToText of the single in the four data bytes, or "---" when the read failed.
@@ -103,6 +109,6 @@ void MbShowChannelDescription(MonitorRowTarget& target, const QString& codeText,
 // and shows it as row `row`. The port must be open. With a `run`, each exchange is reported to
 // it; false when the run ended partway (the rest of the row is then left as it was).
 bool MbUpdateChannelRow(LinkContext& link, MonitorRowTarget& target, qint16 startRegister, int row,
-                        MonitorRun* run = nullptr);
+                        ExchangeObserver* run = nullptr);
 
 }  // namespace varnex
