@@ -60,24 +60,9 @@ QLineEdit* MakeTextBox(QWidget* parent, const char* name) {
 
 }  // namespace
 
-frmBatMonitor::frmBatMonitor(AppContext& ctx)
-    : ChildForm(ctx),
-      rows_(WidgetRowTarget::Controls{lblMessName, lblRange, lblMesswert, lblEinheit, LED, nullptr, nullptr},
-            true) {
+frmBatMonitor::frmBatMonitor(AppContext& ctx) : ChildForm(ctx) {
     setWindowTitle(QStringLiteral("MODBUS RTU / QVX - Monitor"));
-
-    QWidget* table = BuildRowTable(this, RowTableControls{lblMessName, lblRange, lblMesswert,
-                                                          lblEinheit, LED, Label7});
-    QGroupBox* testFrame = BuildTestFrame(this, &LED_TEST_INTERN, &LED_TEST_EXTERN);
-    rows_ = WidgetRowTarget(WidgetRowTarget::Controls{lblMessName, lblRange, lblMesswert, lblEinheit,
-                                                      LED, LED_TEST_INTERN, LED_TEST_EXTERN},
-                            true);
-
-    auto* legend = new QGroupBox(QStringLiteral("Legende"), this);
-    auto* legendLayout = new QVBoxLayout(legend);
-    legendLayout->addWidget(BuildLegendFrame(legend, QStringLiteral("Alarm - Meldungen"), Shape));
-
-    QGroupBox* software = BuildSoftwareFrame(this, identity);
+    QHBoxLayout* top = BuildRowControls(this, true, QStringLiteral("Legende"), QStringLiteral("Alarm - Meldungen"));
 
     cmdRunMonitor = new QPushButton(QStringLiteral("Start Monitor"), this);
     cmdRunMonitor->setObjectName(QStringLiteral("cmdRunMonitor"));
@@ -90,16 +75,6 @@ frmBatMonitor::frmBatMonitor(AppContext& ctx)
     cmdClose = new QPushButton(QStringLiteral("Schließen"), this);
     cmdClose->setObjectName(QStringLiteral("cmdClose"));
     connect(cmdClose, &QPushButton::clicked, this, [this] { cmdClose_Click(); });
-
-    auto* side = new QVBoxLayout;
-    side->addWidget(testFrame);
-    side->addWidget(legend);
-    side->addWidget(software);
-    side->addStretch(1);
-
-    auto* top = new QHBoxLayout;
-    top->addWidget(table, 1);
-    top->addLayout(side);
 
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(cmdRunMonitor);
@@ -280,10 +255,6 @@ void frmBatMonitor::cmdClose_Click() {
 }
 
 void frmBatMonitor::MbRunBatteryMonitor() { RunModbusMonitorLoop(ctx_.link, *this); }
-
-void frmBatMonitor::SetIdentityText(IdentityLabel label, const QString& text) {
-    identity.Label(label)->setText(text);
-}
 
 void frmBatMonitor::AfterPass() {
     if (DeviceTypeOf(ctx_.state.DeviceTypeCode).monitor == MonitorKind::Battery) {

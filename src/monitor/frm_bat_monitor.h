@@ -5,14 +5,10 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <array>
 
 #include "forms/child_form.h"
 #include "monitor/battery_evaluation.h"
-#include "monitor/monitor_loop.h"
-#include "monitor/monitor_rows.h"
 #include "monitor/monitor_widgets.h"
-#include "platform/lamp.h"
 
 namespace varnex {
 
@@ -22,10 +18,9 @@ inline constexpr const char* BatterySection = "BATTERIE_PARA";
 // The battery monitor: the nine measurement rows of the battery variant, the battery settings
 // the user types in (kept in the configuration file), and after every pass the battery
 // evaluation of the string.
-class frmBatMonitor : public ChildForm, public MonitorWindow {
+class frmBatMonitor : public ChildForm, public MonitorRowControls<9> {
 public:
     static constexpr const char* FormName = "frmBatMonitor";
-    static constexpr int RowCount = 9;
 
     explicit frmBatMonitor(AppContext& ctx);
 
@@ -45,23 +40,10 @@ public:
     int RoffsetValue() const;
     void SetRoffsetValue(int value);
 
-    // MonitorWindow
-    MonitorRowTarget& Rows() override { return rows_; }
+    // MonitorWindow, beside the rows and the identity.
     QObject* WindowObject() override { return this; }
     bool CloseRequested() const override { return closeRequested_; }
-    void SetIdentityText(IdentityLabel label, const QString& text) override;
     void AfterPass() override;
-
-    std::array<QLabel*, RowCount> lblMessName{};
-    std::array<QLabel*, RowCount> lblRange{};
-    std::array<QLabel*, RowCount> lblMesswert{};
-    std::array<QLabel*, RowCount> lblEinheit{};
-    std::array<Lamp*, RowCount> LED{};
-    std::array<QLabel*, RowCount> Label7{};
-    Lamp* LED_TEST_INTERN = nullptr;
-    Lamp* LED_TEST_EXTERN = nullptr;
-    std::array<Lamp*, 5> Shape{};  // Shape1..Shape5
-    IdentityLabels identity;
 
     QLineEdit* txtBatVoltage = nullptr;
     QCheckBox* chkRoffset = nullptr;
@@ -91,7 +73,6 @@ private:
     QWidget* BuildResults();
     void SetLabel28BackColor(quint32 colour);
 
-    WidgetRowTarget rows_;
     quint32 label28Colour_ = 0;
     bool running_ = false;
     bool closeRequested_ = false;

@@ -43,32 +43,8 @@ void SetTextColour(QWidget* widget, Qt::GlobalColor colour) {
 frmMbMonitor::frmMbMonitor(AppContext& ctx) : ChildForm(ctx) {
     setWindowTitle(QStringLiteral("ModBus RTU - Monitor"));
 
-    QWidget* table = BuildRowTable(this, {lblMessName, lblRange, lblMesswert, lblEinheit, LED, Label7});
-    QGroupBox* test = BuildTestFrame(this, &LED_TEST_INTERN, &LED_TEST_EXTERN);
-    QGroupBox* legend = BuildLegendFrame(this, QStringLiteral("Legende"), Shape);
-    QGroupBox* software = BuildSoftwareFrame(this, identity_);
-    lblDevName = identity_.lblDevName;
-    lblSwRegNr = identity_.lblSwRegNr;
-    lblSwVer = identity_.lblSwVer;
-    lblSwDate = identity_.lblSwDate;
-    lblSwMb = identity_.lblSwMb;
-
-    rows_.emplace(WidgetRowTarget::Controls{lblMessName, lblRange, lblMesswert, lblEinheit, LED,
-                                            LED_TEST_INTERN, LED_TEST_EXTERN},
-                  false);
-
-    auto* side = new QVBoxLayout;
-    side->addWidget(test);
-    side->addWidget(legend);
-    side->addWidget(software);
-    side->addStretch(1);
-
-    auto* top = new QHBoxLayout;
-    top->addWidget(table, 1);
-    top->addLayout(side);
-
     auto* layout = new QVBoxLayout(this);
-    layout->addLayout(top);
+    layout->addLayout(BuildRowControls(this, false, QStringLiteral("Legende")));
     layout->addWidget(BuildFaultLocation());
     layout->addWidget(BuildButtons());
 }
@@ -257,10 +233,6 @@ void frmMbMonitor::cmdStop_Click() { ctx_.state.MonitorRunning = false; }
 void frmMbMonitor::MbRunMonitor() { RunModbusMonitorLoop(ctx_.link, *this); }
 
 void frmMbMonitor::QvxRunMonitor() { RunQvxMonitorLoop(ctx_.link, *this); }
-
-void frmMbMonitor::SetIdentityText(IdentityLabel label, const QString& text) {
-    identity_.Label(label)->setText(text);
-}
 
 void frmMbMonitor::AfterPass() {
     if (runningQvx_) {

@@ -3,26 +3,20 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QSlider>
-#include <array>
-#include <optional>
 #include <span>
 
 #include "forms/child_form.h"
 #include "monitor/device_commands.h"
 #include "monitor/monitor_legends.h"
-#include "monitor/monitor_loop.h"
-#include "monitor/monitor_rows.h"
 #include "monitor/monitor_widgets.h"
-#include "platform/lamp.h"
 
 namespace varnex {
 
 // The monitor window: the device's live values in 16 rows (Modbus fills 0..8, QVX 0..14),
 // the self-test lamps, the identity, the fault location and the device commands.
-class frmMbMonitor : public ChildForm, public MonitorWindow {
+class frmMbMonitor : public ChildForm, public MonitorRowControls<MonitorWindowRows> {
 public:
     static constexpr const char* FormName = "frmMbMonitor";
-    static constexpr int RowCount = MonitorWindowRows;
 
     explicit frmMbMonitor(AppContext& ctx);
 
@@ -43,27 +37,11 @@ public:
     // The fault-location display from the location row's caption.
     void ShowFaultLocation(const QString& location, std::span<const char* const> noLocationTexts);
 
-    // MonitorWindow.
-    MonitorRowTarget& Rows() override { return *rows_; }
+    // MonitorWindow, beside the rows and the identity.
     QObject* WindowObject() override { return this; }
     bool CloseRequested() const override { return closeRequested_; }
-    void SetIdentityText(IdentityLabel label, const QString& text) override;
     void AfterPass() override;
 
-    std::array<QLabel*, RowCount> lblMessName{};
-    std::array<QLabel*, RowCount> lblRange{};
-    std::array<QLabel*, RowCount> lblMesswert{};
-    std::array<QLabel*, RowCount> lblEinheit{};
-    std::array<Lamp*, RowCount> LED{};
-    std::array<QLabel*, RowCount> Label7{};
-    Lamp* LED_TEST_INTERN = nullptr;
-    Lamp* LED_TEST_EXTERN = nullptr;
-    std::array<Lamp*, 5> Shape{};  // Shape1..Shape5
-    QLabel* lblDevName = nullptr;
-    QLabel* lblSwRegNr = nullptr;
-    QLabel* lblSwVer = nullptr;
-    QLabel* lblSwDate = nullptr;
-    QLabel* lblSwMb = nullptr;
     QSlider* Slider1 = nullptr;
     QLabel* lblFehlerVorzeichen = nullptr;
     QLabel* lblRePos = nullptr;
@@ -90,8 +68,6 @@ private:
     void Command(DeviceCommandId id);
     void SetCalEnabledByType();
 
-    IdentityLabels identity_;
-    std::optional<WidgetRowTarget> rows_;
     bool busy_ = false;
     bool closeRequested_ = false;
     bool runningQvx_ = false;

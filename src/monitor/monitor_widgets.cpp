@@ -3,6 +3,7 @@
 #include <QFontMetrics>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QVBoxLayout>
 
 #include "forms/plain_label.h"
 
@@ -132,6 +133,33 @@ QGroupBox* BuildSoftwareFrame(QWidget* parent, IdentityLabels& labels) {
         ++line;
     }
     return frame;
+}
+
+QHBoxLayout* BuildRowControlsLayout(QWidget* window, const RowTableControls& table, Lamp** intern,
+                                    Lamp** external, std::span<Lamp*, 5> shapes, IdentityLabels& identity,
+                                    const QString& legendTitle, const QString& alarmsTitle) {
+    QWidget* rows = BuildRowTable(window, table);
+    QGroupBox* test = BuildTestFrame(window, intern, external);
+    QGroupBox* legend = nullptr;
+    if (alarmsTitle.isEmpty()) {
+        legend = BuildLegendFrame(window, legendTitle, shapes);
+    } else {
+        legend = new QGroupBox(legendTitle, window);
+        auto* inside = new QVBoxLayout(legend);
+        inside->addWidget(BuildLegendFrame(legend, alarmsTitle, shapes));
+    }
+    QGroupBox* software = BuildSoftwareFrame(window, identity);
+
+    auto* side = new QVBoxLayout;
+    side->addWidget(test);
+    side->addWidget(legend);
+    side->addWidget(software);
+    side->addStretch(1);
+
+    auto* top = new QHBoxLayout;
+    top->addWidget(rows, 1);
+    top->addLayout(side);
+    return top;
 }
 
 }  // namespace varnex

@@ -5,9 +5,11 @@
 // labels.
 
 #include <QGroupBox>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QString>
 #include <array>
+#include <optional>
 #include <span>
 
 #include "common/lamp_colours.h"
@@ -57,5 +59,52 @@ struct IdentityLabels {
     QLabel* Label(IdentityLabel which) const;
 };
 QGroupBox* BuildSoftwareFrame(QWidget* parent, IdentityLabels& labels);
+
+// The top of a monitor window: the row table, and beside it a column of the test frame, the
+// legend frame `legendTitle` (holding a frame `alarmsTitle` with the lamps, where given) and
+// the software frame.
+QHBoxLayout* BuildRowControlsLayout(QWidget* window, const RowTableControls& table, Lamp** intern,
+                                    Lamp** external, std::span<Lamp*, 5> shapes, IdentityLabels& identity,
+                                    const QString& legendTitle, const QString& alarmsTitle);
+
+// The row controls both monitor windows are built of, with the target the decoders write
+// through: N rows of the table, the self-test lamps, the legend lamps and the identity labels.
+// A window derives from it, so the controls are members of the window by their own names.
+template <std::size_t N>
+class MonitorRowControls : public IdentityLabels, public MonitorWindow {
+public:
+    static constexpr int RowCount = static_cast<int>(N);
+
+    std::array<QLabel*, N> lblMessName{};
+    std::array<QLabel*, N> lblRange{};
+    std::array<QLabel*, N> lblMesswert{};
+    std::array<QLabel*, N> lblEinheit{};
+    std::array<Lamp*, N> LED{};
+    std::array<QLabel*, N> Label7{};
+    Lamp* LED_TEST_INTERN = nullptr;
+    Lamp* LED_TEST_EXTERN = nullptr;
+    std::array<Lamp*, 5> Shape{};  // Shape1..Shape5
+
+    // MonitorWindow, as far as the rows and the identity go.
+    MonitorRowTarget& Rows() override { return *target_; }
+    void SetIdentityText(IdentityLabel label, const QString& text) override { Label(label)->setText(text); }
+
+protected:
+    // Creates the controls in `window` and returns the top of the window laid out
+    // (BuildRowControlsLayout).
+    QHBoxLayout* BuildRowControls(QWidget* window, bool batteryWindow, const QString& legendTitle,
+                                  const QString& alarmsTitle = QString()) {
+        QHBoxLayout* top =
+            BuildRowControlsLayout(window, {lblMessName, lblRange, lblMesswert, lblEinheit, LED, Label7},
+                                   &LED_TEST_INTERN, &LED_TEST_EXTERN, Shape, *this, legendTitle, alarmsTitle);
+        target_.emplace(WidgetRowTarget::Controls{lblMessName, lblRange, lblMesswert, lblEinheit, LED,
+                                                  LED_TEST_INTERN, LED_TEST_EXTERN},
+                        batteryWindow);
+        return top;
+    }
+
+private:
+    std::optional<WidgetRowTarget> target_;
+};
 
 }  // namespace varnex

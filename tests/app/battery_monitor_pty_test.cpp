@@ -68,7 +68,7 @@ TEST(BatteryMonitorPty, FromAFreshStartToTheStringStatusAndBack) {
     RunOnePass(*w);
     EXPECT_TRUE(boxes.boxes().isEmpty());
     EXPECT_FALSE(port->PortOpen());
-    EXPECT_EQ(w->identity.lblDevName->text(), "Porvik-T8-1");
+    EXPECT_EQ(w->lblDevName->text(), "Porvik-T8-1");
     const QRegularExpression oneDecimal(QStringLiteral("^-?\\d+,\\d$"));
     EXPECT_TRUE(oneDecimal.match(w->lblMesswert[2]->text()).hasMatch()) << w->lblMesswert[2]->text().toStdString();
     EXPECT_EQ(w->Label28->text(), "Batteriespannung OK");

@@ -3,6 +3,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QWidget>
+#include <algorithm>
 #include <array>
 
 #include "common/lamp_colours.h"
@@ -12,22 +13,21 @@
 namespace varnex {
 namespace {
 
-struct NineRows {
-    std::array<QLabel*, 9> lblMessName{}, lblRange{}, lblMesswert{}, lblEinheit{}, Label7{};
-    std::array<Lamp*, 9> LED{};
-    Lamp* LED_TEST_INTERN = nullptr;
-    Lamp* LED_TEST_EXTERN = nullptr;
+// A window of nine rows built of the shared row controls.
+struct NineRows : MonitorRowControls<9> {
     QWidget window;
 
-    NineRows() {
-        BuildRowTable(&window, {lblMessName, lblRange, lblMesswert, lblEinheit, LED, Label7});
-        BuildTestFrame(&window, &LED_TEST_INTERN, &LED_TEST_EXTERN);
+    explicit NineRows(bool battery = false, const QString& alarmsTitle = QString()) {
+        window.setLayout(BuildRowControls(&window, battery, QStringLiteral("Legende"), alarmsTitle));
     }
     WidgetRowTarget Target(bool battery) {
         return WidgetRowTarget({lblMessName, lblRange, lblMesswert, lblEinheit, LED, LED_TEST_INTERN,
                                 LED_TEST_EXTERN},
                                battery);
     }
+    QObject* WindowObject() override { return &window; }
+    bool CloseRequested() const override { return false; }
+    void AfterPass() override {}
 };
 
 TEST(MonitorWidgets, RowTableControlsCarryTheirNamesAndStartEmptyGreyAndShown) {
@@ -76,6 +76,51 @@ TEST(MonitorWidgets, TheWidgetTargetWritesTheControls) {
     target.SetTestLampBackColor(TestLamp::Extern, LampColour::White);
     EXPECT_EQ(w.LED_TEST_EXTERN->BackColor(), LampColour::White);
     EXPECT_EQ(target.TestLampBackColor(TestLamp::Intern), LampColour::Grey);
+}
+
+TEST(MonitorWidgets, TheSharedControlsAreTheWindowsRowsAndIdentity) {
+    NineRows w(true);
+    EXPECT_EQ(NineRows::RowCount, 9);
+    MonitorRowTarget& rows = w.Rows();
+    EXPECT_EQ(rows.RowCount(), 9);
+    EXPECT_TRUE(rows.IsBatteryWindow());
+    rows.SetText(RowColumn::Messwert, 8, QStringLiteral(" 47"));
+    rows.SetTestLampBackColor(TestLamp::Intern, LampColour::Red);
+    EXPECT_EQ(w.lblMesswert[8]->text(), " 47");
+    EXPECT_EQ(w.LED_TEST_INTERN->BackColor(), LampColour::Red);
+    w.SetIdentityText(IdentityLabel::SwVer, QStringLiteral("V2.04"));
+    EXPECT_EQ(w.lblSwVer->text(), "V2.04");
+    EXPECT_EQ(w.window.findChild<QLabel*>(QStringLiteral("lblSwVer")), w.lblSwVer);
+    EXPECT_FALSE(NineRows().Rows().IsBatteryWindow());
+}
+
+// Beside the table, from the top: the test frame, the legend (its lamps in a frame of their
+// own where the window names one) and the software frame.
+TEST(MonitorWidgets, TheSideColumnHoldsTestLegendAndSoftware) {
+    const struct {
+        QString alarmsTitle;
+        QStringList frames;  // every frame, outer before inner
+    } cases[] = {
+        {QString(), {"Anzeige Test", "Legende", "Software"}},
+        {QStringLiteral("Alarm - Meldungen"), {"Anzeige Test", "Legende", "Alarm - Meldungen", "Software"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.alarmsTitle.toStdString());
+        NineRows w(false, c.alarmsTitle);
+        w.window.layout()->activate();
+        QList<QGroupBox*> frames = w.window.findChildren<QGroupBox*>();
+        std::sort(frames.begin(), frames.end(), [&](const QGroupBox* a, const QGroupBox* b) {
+            return a->mapTo(&w.window, QPoint(0, 0)).y() < b->mapTo(&w.window, QPoint(0, 0)).y();
+        });
+        QStringList titles;
+        for (const QGroupBox* frame : frames) titles << frame->title();
+        EXPECT_EQ(titles, c.frames);
+        // The lamps in the innermost legend frame, the column right of the table.
+        const QGroupBox* lamps = frames[c.frames.size() - 2];
+        EXPECT_EQ(w.Shape[0]->parentWidget(), lamps);
+        EXPECT_GT(frames.front()->mapTo(&w.window, QPoint(0, 0)).x(),
+                  w.Label7[0]->mapTo(&w.window, QPoint(0, 0)).x());
+    }
 }
 
 TEST(MonitorWidgets, LegendAndSoftwareFrames) {
