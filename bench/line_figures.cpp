@@ -7,9 +7,12 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QMap>
+#include <QThread>
 #include <cstdio>
 #include <ctime>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <pty.h>
 #include <unistd.h>
@@ -167,6 +170,153 @@ void QvxSilentDevice() {
     std::printf("11 QVX, answering device: %s after %.0f ms\n", qPrintable(reply), ok.wallMs);
 }
 
+
+// ---- replies that do not belong to their request --------------------------------------------
+
+// The QVX queries of a type-1 device whose answers do not change while the device runs.
+QStringList StableQvxQueries() {
+    QStringList queries;
+    for (int n = 1; n <= 15; ++n) queries << QStringLiteral(":TRSH? %1").arg(n);
+    queries << QStringLiteral(":MEM?") << QStringLiteral(":REL? 0") << QStringLiteral(":REL? 1")
+            << QStringLiteral(":IDNM?") << QStringLiteral(":IDNV?") << QStringLiteral(":IDND?")
+            << QStringLiteral(":IDNF?") << QStringLiteral(":BTRN?");
+    return queries;
+}
+
+// One QVX reply `lateMs` late (its time-out is 200 ms), then 38 commands on the same open port:
+// how many came back with an answer that is not their own (and how many failed).
+void QvxLateReply() {
+    SimLine line({"--protocol", "qvx", "--type", "1"}, 9600, ",e,7,1");
+    const QStringList queries = StableQvxQueries();
+    QMap<QString, QString> own;
+    for (const QString& q : queries) own[q] = QvxLinkSendCommand(line.link(), q);
+    const int commands = 38;
+    const int rounds = 3;
+    for (const int lateMs : {210, 300}) {
+        int wrong = 0;
+        int failed = 0;
+        double wallMs = 0;
+        for (int round = 0; round < rounds; ++round) {
+            line.sim.Command(QStringLiteral("fault slow,ms=%1,times=1").arg(lateMs));
+            QElapsedTimer wall;
+            wall.start();
+            QvxLinkSendCommand(line.link(), QStringLiteral(":IDNM?"));  // the late one
+            for (int i = 0; i < commands; ++i) {
+                const QString& q = queries[(i + round) % queries.size()];
+                const QString result = QvxLinkSendCommand(line.link(), q);
+                if (result == QLatin1String(QvxTimeoutError)) {
+                    ++failed;
+                } else if (result != own[q]) {
+                    ++wrong;
+                }
+            }
+            wallMs += wall.nsecsElapsed() / 1e6;
+            line.sim.Command(QStringLiteral("nofaults"));
+        }
+        std::printf("QVX, one reply %d ms late, then %d commands (%d rounds): %d of %d answered "
+                    "wrong, %d failed; %.0f ms a round\n",
+                    lateMs, commands, rounds, wrong, commands * rounds, failed, wallMs / rounds);
+    }
+}
+
+// The value of one register from a reply frame, or -1.
+int RegisterValue(const QByteArray& reply) {
+    if (IsResult(reply) || reply.size() < 7) return -1;
+    return static_cast<quint8>(reply[3]) * 256 + static_cast<quint8>(reply[4]);
+}
+
+// A read of 3005 whose reply comes 10 to 300 ms after its time-out of one second, then a read of
+// 3006: does 3006 come back with 3005's value?
+void ModbusLateReply() {
+    SimLine line({"--baud", "9600", "--parity", "e", "--type", "1"}, 9600, ",e,8,1");
+    line.sim.Command(QStringLiteral("param 3005 111"));
+    line.sim.Command(QStringLiteral("param 3006 1"));
+    int taken = 0;
+    int right = 0;
+    QStringList costs;
+    const int afterMs[] = {10, 60, 120, 180, 240, 300};
+    for (const int after : afterMs) {
+        // The time-out runs from the request on the wire; the device's reply starts after the
+        // 3.5 characters that end the request (4 ms at 9600 baud).
+        line.sim.Command(QStringLiteral("fault slow,reg=3005,times=1,ms=%1").arg(1000 + after - 4));
+        MbLinkReadHoldingRegisters(line.link(), 5, 3005, 1);
+        QByteArray reply;
+        const Cost c = Measure([&] { reply = MbLinkReadHoldingRegisters(line.link(), 5, 3006, 1); });
+        const int value = RegisterValue(reply);
+        if (value == 111) ++taken;
+        if (value == 1) ++right;
+        costs << QStringLiteral("%1").arg(c.wallMs, 0, 'f', 0);
+        line.sim.Command(QStringLiteral("nofaults"));
+        QThread::msleep(1500);
+    }
+    std::printf("Modbus, 3005 answered 10..300 ms after its time-out: 3006 returned 3005's value "
+                "in %d of %d runs, its own in %d; the read of 3006 took %s ms\n",
+                taken, static_cast<int>(std::size(afterMs)), right, qPrintable(costs.join(QLatin1Char('/'))));
+}
+
+QString Hex(const QByteArray& bytes) { return QString::fromLatin1(bytes.toHex().toUpper()); }
+
+// CRC-valid frames that do not answer the request, each in place of the device's reply.
+void ForeignFrames() {
+    SimLine line({"--baud", "9600", "--parity", "e", "--type", "1"}, 9600, ",e,8,1");
+    auto withCrc = [](const char* hex) {
+        const QByteArray body = QByteArray::fromHex(hex);
+        return body + MbLinkCrc16(body);
+    };
+    struct Case {
+        const char* name;
+        qint16 count;  // registers read; 0 for the write of one register
+        QByteArray frame;
+    };
+    const Case cases[] = {
+        {"read of one register, reply from address 0x21", 1, withCrc("2103020005")},
+        {"read of one register, function code 4", 1, withCrc("0504020005")},
+        {"read of two registers, function code 16", 2, withCrc("05100BBD0002")},
+        {"read of two registers, byte count 2", 2, withCrc("0503020005")},
+        {"write, reply from address 0x21", 0, withCrc("21100BBD0001")},
+        {"write, echo of another register", 0, withCrc("05100BBE0001")},
+        {"write, echo of another quantity", 0, withCrc("05100BBD0002")},
+    };
+    for (const Case& c : cases) {
+        line.sim.Command(QStringLiteral("fault garbage,times=1,hex=%1").arg(Hex(c.frame)));
+        const QByteArray result = c.count == 0 ? MbLinkWriteMultipleRegisters(line.link(), 5, 3005, 1, 2,
+                                                                              MbLinkIntegerToBytes(111))
+                                               : MbLinkReadHoldingRegisters(line.link(), 5, 3005, c.count);
+        std::printf("Modbus, %s: %s\n", c.name,
+                    IsResult(result) ? result.constData() : qPrintable(QStringLiteral("taken as the reply ") + Hex(result)));
+        line.sim.Command(QStringLiteral("nofaults"));
+        QThread::msleep(600);
+    }
+    SimLine qvx({"--protocol", "qvx", "--type", "1"}, 9600, ",e,7,1");
+    QByteArray foreign = "!;033:Re/kO 999&";
+    foreign += QvxCheckCode(QString::fromLatin1(foreign)).toLatin1() + "\r\n";
+    qvx.sim.Command(QStringLiteral("fault garbage,times=1,hex=%1").arg(Hex(foreign)));
+    std::printf("QVX, a reply with the header of address 33 to address 5: \"%s\"\n",
+                qPrintable(QvxLinkSendCommand(qvx.link(), QStringLiteral(":TRSH? 1"))));
+}
+
+// What a device that never answers costs per request, one request after the other.
+void SilentDeviceCost() {
+    {
+        SimLine line({"--baud", "9600", "--parity", "e", "--fault", "noreply"}, 9600, ",e,8,1");
+        const int reads = 4;
+        const Cost c = Measure([&] {
+            for (int i = 0; i < reads; ++i) MbLinkReadHoldingRegisters(line.link(), 5, 3005, 1);
+        });
+        std::printf("Modbus, silent device, %d reads one after the other: %.0f ms a read\n", reads,
+                    c.wallMs / reads);
+    }
+    {
+        SimLine line({"--protocol", "qvx", "--fault", "noreply"}, 9600, ",e,7,1");
+        const int commands = 6;
+        const Cost c = Measure([&] {
+            for (int i = 0; i < commands; ++i) QvxLinkSendCommand(line.link(), QStringLiteral(":IDNM?"));
+        });
+        std::printf("QVX, silent device, %d commands one after the other: %.0f ms a command\n",
+                    commands, c.wallMs / commands);
+    }
+}
+
 }  // namespace
 }  // namespace varnex
 
@@ -179,5 +329,9 @@ int main(int argc, char** argv) {
     varnex::TimeoutStart();
     varnex::ExceptionReply();
     varnex::QvxSilentDevice();
+    varnex::QvxLateReply();
+    varnex::ModbusLateReply();
+    varnex::ForeignFrames();
+    varnex::SilentDeviceCost();
     return 0;
 }
