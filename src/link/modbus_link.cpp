@@ -13,8 +13,12 @@ namespace {
 using Micros = LinkClock::Micros;
 
 constexpr Micros ReplyWait = 1000000;
+// After a request that got no answer of its own, how long the line must stay quiet before the
+// next one: a device that answers a few hundred milliseconds after the time-out would
+// otherwise hand its late reply to the next request.
+constexpr Micros UnansweredSettle = 500000;
 // A line that keeps delivering bytes must not hold back the request for ever.
-constexpr Micros SilenceLimit = 1000000;
+constexpr Micros QuietLimit = 1000000;
 // Beyond the frame's line time, how long the send may take before we stop waiting for it.
 constexpr Micros DrainMargin = 1000000;
 // The silence that ends a Modbus RTU frame: 3.5 character times, and a fixed 1.75 ms above
@@ -56,35 +60,47 @@ QByteArray WithCrc(QByteArray frame) {
     return frame;
 }
 
-// Waits on the port without spinning: blocks in WaitForInput, and where a port returns at once
-// without data (a closed or broken one) sleeps a millisecond instead.
+// Waits on the port without spinning until input is there or `until`, to the microsecond:
+// whole milliseconds block in WaitForInput, the rest of a millisecond is slept. Where a port
+// returns at once without data (a closed or broken one) it sleeps a millisecond instead.
 bool WaitForInputUntil(SerialPort& port, Micros until) {
     LinkClock& clock = port.Clock();
     const Micros now = clock.Now();
     if (now >= until) return false;
-    if (port.WaitForInput(LinkClock::CeilMs(until - now))) return true;
+    const Micros left = until - now;
+    if (left < 1000) {
+        clock.SleepUntil(until);
+        return port.InBufferCount() > 0;
+    }
+    // Rounded down, so the wait never ends after `until`.
+    if (port.WaitForInput(static_cast<int>(left / 1000))) return true;
     const Micros after = clock.Now();
     if (after < until && after - now < 1000) clock.SleepUntil(qMin(until, after + 1000));
     return false;
 }
 
-// The line must have been silent for 3.5 characters before a request, or a device may take
-// the request for the tail of another frame; whatever arrives meanwhile is no reply of ours
-// and is dropped. This is also what keeps a stray byte after one reply out of the next.
-void WaitForSilence(LinkContext& link, Micros silence) {
-    SerialPort& port = link.port;
-    LinkClock& clock = port.Clock();
-    const Micros limit = clock.Now() + SilenceLimit;
-    for (;;) {
-        if (port.InBufferCount() > 0) {
-            port.Input();
-            link.lastInputAt = clock.Now();
-        }
-        const Micros now = clock.Now();
-        const Micros quietUntil = link.lastInputAt + silence;
-        if (now >= quietUntil || now >= limit || !port.PortOpen()) return;
-        WaitForInputUntil(port, qMin(quietUntil, limit));
+// What a reply frame with a good CRC is to its request.
+enum class ReplyKind {
+    Answer,     // from the addressed device, the request's function code, the quantity asked
+    Exception,  // from the addressed device, the exception form of the function code
+    Foreign,    // anything else: another device's frame, another request's reply
+};
+
+ReplyKind Classify(const QByteArray& request, const QByteArray& reply) {
+    if (reply.size() < 5 || reply[0] != request[0]) return ReplyKind::Foreign;
+    const quint8 functionCode = static_cast<quint8>(request[1]);
+    if (MbIsExceptionReply(reply, functionCode)) return ReplyKind::Exception;
+    if (static_cast<quint8>(reply[1]) != functionCode) return ReplyKind::Foreign;
+    if (functionCode == 3) {
+        // Address, function code, byte count, the registers' bytes, CRC.
+        const int byteCount = 2 * (static_cast<quint8>(request[4]) * 256 + static_cast<quint8>(request[5]));
+        return static_cast<quint8>(reply[2]) == byteCount && reply.size() >= byteCount + 5
+                   ? ReplyKind::Answer
+                   : ReplyKind::Foreign;
     }
+    // Function code 16 echoes the start register and the quantity of its request.
+    return reply.size() >= 8 && reply.mid(2, 4) == request.mid(2, 4) ? ReplyKind::Answer
+                                                                     : ReplyKind::Foreign;
 }
 
 // A complete exception reply: address, function code with the high bit set, code, CRC.
@@ -119,9 +135,9 @@ Micros SilenceMicros(const SerialPort& port) {
     return (LineMicros(port.Settings(), 7) + 1) / 2;
 }
 
-QByteArray Exchange(LinkContext& link, const QByteArray& request, int expected,
-                    quint8 functionCode) {
+QByteArray Exchange(LinkContext& link, const QByteArray& request, int expected) {
     SerialPort& port = link.port;
+    const quint8 functionCode = static_cast<quint8>(request[1]);
     LogLine(link, request, TerminalRequestColour);
     if (!port.PortOpen()) {
         // The open failed and its caller went on; keep the log's request/reply pairs.
@@ -129,7 +145,10 @@ QByteArray Exchange(LinkContext& link, const QByteArray& request, int expected,
         return QByteArray(MbResultCrcTimeout);
     }
 
-    WaitForSilence(link, SilenceMicros(port));
+    // A device may take a request that follows other bytes too closely for the tail of
+    // another frame; what arrives meanwhile is no reply of ours. This is also what keeps a
+    // stray byte after one reply, or a late reply, out of the next.
+    LinkWaitForQuietLine(link, SilenceMicros(port), false);
 
     LinkClock& clock = port.Clock();
     const Micros handedOver = clock.Now();
@@ -139,12 +158,42 @@ QByteArray Exchange(LinkContext& link, const QByteArray& request, int expected,
     const QByteArray reply = ReceiveReply(link, expected, functionCode, sent + ReplyWait);
     LogLine(link, reply, TerminalModbusReplyColour);
 
-    if (!MbLinkCheckCrc(reply)) return QByteArray(MbResultCrcTimeout);
-    if (MbIsExceptionReply(reply, functionCode)) return MbLinkExceptionText(reply);
-    return reply;
+    const ReplyKind kind = MbLinkCheckCrc(reply) ? Classify(request, reply) : ReplyKind::Foreign;
+    if (kind == ReplyKind::Answer) return reply;
+    if (kind == ReplyKind::Exception) return MbLinkExceptionText(reply);
+    // No answer of its own: no reply, a damaged one, or a frame that does not answer this
+    // request. The device may still be answering.
+    LinkSettle(link, UnansweredSettle);
+    return QByteArray(MbResultCrcTimeout);
 }
 
 }  // namespace
+
+void LinkWaitForQuietLine(LinkContext& link, LinkClock::Micros quiet, bool pumpEvents) {
+    SerialPort& port = link.port;
+    LinkClock& clock = port.Clock();
+    const Micros limit = clock.Now() + QuietLimit;
+    for (;;) {
+        if (pumpEvents) DoEvents();
+        if (port.PortOpen() && port.InBufferCount() > 0) {
+            port.Input();
+            link.lastInputAt = clock.Now();
+        }
+        const Micros now = clock.Now();
+        const Micros quietUntil = qMax(link.lastInputAt + quiet, link.settleUntil);
+        if (now >= quietUntil || now >= limit || !port.PortOpen()) return;
+        const Micros until = qMin(quietUntil, limit);
+        if (pumpEvents) {
+            clock.WaitForEvents(until);
+        } else {
+            WaitForInputUntil(port, until);
+        }
+    }
+}
+
+void LinkSettle(LinkContext& link, LinkClock::Micros settle) {
+    link.settleUntil = qMax(link.settleUntil, link.port.Clock().Now() + settle);
+}
 
 LinkClock::Micros LinkWaitUntilSent(LinkContext& link, LinkClock::Micros handedOver,
                                     qsizetype frameLength, bool pumpEvents) {
@@ -233,13 +282,12 @@ QByteArray MbLinkWriteRequest(quint8 address, qint16 startRegister, quint8 count
 QByteArray MbLinkReadHoldingRegisters(LinkContext& link, quint8 address, qint16 startRegister,
                                       qint16 count) {
     const int expected = 2 * static_cast<int>(static_cast<quint16>(count)) + 5;
-    return Exchange(link, MbLinkReadRequest(address, startRegister, count), expected, 3);
+    return Exchange(link, MbLinkReadRequest(address, startRegister, count), expected);
 }
 
 QByteArray MbLinkWriteMultipleRegisters(LinkContext& link, quint8 address, qint16 startRegister,
                                         quint8 count, quint8 byteCount, const QByteArray& data) {
-    return Exchange(link, MbLinkWriteRequest(address, startRegister, count, byteCount, data), 8,
-                    16);
+    return Exchange(link, MbLinkWriteRequest(address, startRegister, count, byteCount, data), 8);
 }
 
 bool MbIsExceptionReply(const QByteArray& reply, quint8 functionCode) {

@@ -30,7 +30,12 @@ QByteArray MbLinkWriteRequest(quint8 address, qint16 startRegister, quint8 count
                               const QByteArray& data);
 
 // Exchanges (port must be open). Both frames are logged. Returns the reply frame, or
-// "CRC_TIMEOUT", or "EXCEP_" + code. Byte strings travel as QByteArray.
+// "CRC_TIMEOUT", or "EXCEP_" + code. Byte strings travel as QByteArray. A reply frame is one
+// that answers the request: from the addressed device, with the request's function code, for
+// a read the byte count of the quantity asked, for a write the echo of its start register and
+// quantity; an exception reply must come from the addressed device too. Any other frame, like
+// a missing or damaged reply, gives "CRC_TIMEOUT", and the next request waits until a late
+// reply of this one would have passed.
 QByteArray MbLinkReadHoldingRegisters(LinkContext& link, quint8 address, qint16 startRegister,
                                       qint16 count);
 QByteArray MbLinkWriteMultipleRegisters(LinkContext& link, quint8 address, qint16 startRegister,
@@ -45,6 +50,15 @@ bool MbLinkCheckCrc(const QByteArray& frame);
 QString MbLinkBytesToHex(const QByteArray& data);
 QByteArray MbLinkIntegerToBytes(qint16 value);  // high byte first
 float MbLinkBytesToSingle(const QByteArray& data);  // missing bytes count as 0
+
+// Before a request: waits until the line has been quiet for `quiet` since the last byte that
+// came in and, after an exchange that got no answer of its own, until its settle time is over
+// (LinkContext::settleUntil). Whatever arrives meanwhile is dropped. At most a second; ends at
+// once when the port is not open. Pumps events meanwhile when `pumpEvents`.
+void LinkWaitForQuietLine(LinkContext& link, LinkClock::Micros quiet, bool pumpEvents);
+// After an exchange that got no answer of its own: the next request waits `settle` from now,
+// with the line quiet, so that a late answer cannot be taken for the next request's.
+void LinkSettle(LinkContext& link, LinkClock::Micros settle);
 
 // Waits until a frame handed to the port at `handedOver` has left it: the port's output
 // buffer is empty and at least the frame's line time has passed (a driver may report its

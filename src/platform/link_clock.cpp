@@ -25,14 +25,22 @@ public:
     }
 
     void WaitForEvents(Micros until) override {
-        // A timer at `until` bounds the wait in the dispatcher; without one the next event ends
-        // it (the callers' own timers, input at the port).
+        // A timer bounds the wait in the dispatcher; without one the next event ends it (the
+        // callers' own timers, input at the port). The dispatcher counts whole milliseconds:
+        // the timer is set to those before `until`, and the rest of a millisecond is slept
+        // once the events pending by then have run, so the wait never ends after `until`.
         std::unique_ptr<QTimer> wake;
         if (until != Forever) {
+            const Micros left = until - Now();
+            if (left < 1000) {
+                QCoreApplication::processEvents(QEventLoop::AllEvents);
+                SleepUntil(until);
+                return;
+            }
             wake = std::make_unique<QTimer>();
             wake->setSingleShot(true);
             wake->setTimerType(Qt::PreciseTimer);
-            wake->start(CeilMs(until - Now()));
+            wake->start(static_cast<int>(qMin<Micros>(left / 1000, std::numeric_limits<int>::max())));
         }
         QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
     }

@@ -7,6 +7,7 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstdio>
@@ -144,18 +145,30 @@ struct ExchangeCase {
 };
 
 TEST_F(ModbusLinkTest, ExchangeResultsAndLogLines) {
-    const QByteArray fc16Exception = Hex("039002") + MbLinkCrc16(Hex("039002"));
+    auto withCrc = [](const char* hex) { return Hex(hex) + MbLinkCrc16(Hex(hex)); };
+    // The read asks address 1 for one register at 0, the write address 3 for one at 3015.
     const ExchangeCase cases[] = {
         {"good read reply", false, Hex("01030200057847"), Hex("01030200057847")},
         {"damaged last byte", false, Hex("01030200057848"), "CRC_TIMEOUT"},
         {"trailing 11", false, Hex("0103020005784711"), "CRC_TIMEOUT"},
         {"trailing 00", false, Hex("0103020005784700"), Hex("0103020005784700")},
-        {"exception to read", false, Hex("02830230F1"), "EXCEP_2"},
-        {"short reply with good CRC", false, Hex("01034021"), "EXCEP_64"},
+        {"exception to read", false, withCrc("018302"), "EXCEP_2"},
         {"only FF FF", false, Hex("FFFF"), "CRC_TIMEOUT"},
         {"good write reply", true, Hex("03100BC70001B3F2"), Hex("03100BC70001B3F2")},
-        {"exception to write", true, fc16Exception, "EXCEP_2"},
-        {"read exception to write", true, Hex("02830230F1"), Hex("02830230F1")},
+        {"exception to write", true, withCrc("039002"), "EXCEP_2"},
+        // Frames with a good CRC that do not answer the request are no reply either.
+        {"read reply from another address", false, withCrc("2103020005"), "CRC_TIMEOUT"},
+        {"read exception from another address", false, Hex("02830230F1"), "CRC_TIMEOUT"},
+        {"function code 4 to a read", false, withCrc("0104020005"), "CRC_TIMEOUT"},
+        {"write echo to a read", false, withCrc("011000000001"), "CRC_TIMEOUT"},
+        {"two registers for one", false, withCrc("01030400050006"), "CRC_TIMEOUT"},
+        {"byte count without its data", false, withCrc("010302"), "CRC_TIMEOUT"},
+        {"short reply", false, Hex("01034021"), "CRC_TIMEOUT"},
+        {"read exception to a write", true, withCrc("038302"), "CRC_TIMEOUT"},
+        {"write echo from another address", true, withCrc("04100BC70001"), "CRC_TIMEOUT"},
+        {"echo of another register", true, withCrc("03100BC80001"), "CRC_TIMEOUT"},
+        {"echo of another quantity", true, withCrc("03100BC70002"), "CRC_TIMEOUT"},
+        {"read reply to a write", true, withCrc("0303020005"), "CRC_TIMEOUT"},
     };
     for (const ExchangeCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -348,7 +361,7 @@ TEST_F(ModbusLineTest, ACompleteExceptionReplyEndsTheWaitAtOnce) {
         {"exception to a write", true, writeException, "EXCEP_4", true},
         // Not complete exception replies: the wait goes on to its end.
         {"damaged CRC", false, damaged, "CRC_TIMEOUT", false},
-        {"read exception to a write", true, readException, readException, false},
+        {"read exception to a write", true, readException, "CRC_TIMEOUT", false},
         {"five bytes of a normal reply", false, fiveOfARead, "CRC_TIMEOUT", false},
     };
     for (const Case& c : cases) {
@@ -392,6 +405,86 @@ TEST_F(ModbusLineTest, AReplyByteByByteEndsAtTheExpectedLength) {
         EXPECT_EQ(port.clock.Now() - port.onWire[0], Chars(c.reply.size()));
         EXPECT_EQ(fx.terminal.entries[1].text, MbLinkBytesToHex(c.reply) + "\r\n");
         port.clock.Advance(10000);  // the extra byte goes by
+    }
+}
+
+// A device that answers every read with the number of its start register, one reply after
+// the other at the line rate, and the first one `firstLate` after its request was on the wire.
+// Its late reply is still coming while the link goes on: a reply after the time-out stays on
+// the line across exchanges.
+struct LateDevice {
+    LateDevice(FakeSerialPort& port, Micros firstLate) : port(port), firstLate(firstLate) {
+        port.responder = [this](const QByteArray& request) {
+            const quint8 address = static_cast<quint8>(request[0]);
+            const int reg = static_cast<quint8>(request[2]) * 256 + static_cast<quint8>(request[3]);
+            QByteArray body;
+            body.append(static_cast<char>(address)).append('\x03').append('\x02');
+            body.append(static_cast<char>(reg >> 8)).append(static_cast<char>(reg & 0xFF));
+            const QByteArray reply = body + MbLinkCrc16(body);
+            const Micros delay = this->port.sent.size() == 1 ? this->firstLate : 0;
+            const Micros start = std::max(this->port.OutputDoneAt() + delay, busyUntil);
+            busyUntil = start + LineMicros(this->port.settings, reply.size());
+            this->port.ArriveAtLineRate(start, reply);
+            return QByteArray();
+        };
+    }
+    FakeSerialPort& port;
+    Micros firstLate;
+    Micros busyUntil = 0;
+};
+
+// The register a read's reply frame names (LateDevice), or -1 for a result code.
+int Named(const QByteArray& result) {
+    if (result.size() != 7) return -1;
+    return static_cast<quint8>(result[3]) * 256 + static_cast<quint8>(result[4]);
+}
+
+TEST_F(ModbusLineTest, AReplyAfterTheTimeOutIsKeptFromTheNextRequests) {
+    // 10 to 480 ms after the one-second time-out: the next read waits until the late reply
+    // has passed and the line has been quiet for the settle time of half a second.
+    for (const Micros after : {10000, 150000, 300000, 480000}) {
+        SCOPED_TRACE(after);
+        port.sent.clear();
+        port.onWire.clear();
+        LateDevice device(port, 1000000 + after);
+        EXPECT_EQ(MbLinkReadHoldingRegisters(fx.link, 1, 3005, 1), "CRC_TIMEOUT");
+        const Micros timedOut = port.clock.Now();
+        EXPECT_EQ(timedOut - port.onWire[0], 1000000);
+        for (int reg = 3006; reg <= 3010; ++reg) EXPECT_EQ(Named(MbLinkReadHoldingRegisters(fx.link, 1, reg, 1)), reg);
+        const Micros lateReplyDone = port.onWire[0] + 1000000 + after + Chars(7);
+        EXPECT_EQ(HandedOver(1), std::max(timedOut + 500000, lateReplyDone + (Chars(7) + 1) / 2));
+        port.clock.Advance(1000000);
+    }
+}
+
+TEST_F(ModbusLineTest, ASilentDeviceCostsTheSettleTimeBeforeTheNextRequest) {
+    // Nothing comes: the second read goes out half a second after the first one timed out. A
+    // failed exchange of any kind settles the same way; an exception reply is an answer.
+    const QByteArray exception = Hex("018302") + MbLinkCrc16(Hex("018302"));
+    const QByteArray foreign = Hex("0203020005") + MbLinkCrc16(Hex("0203020005"));
+    struct Case {
+        const char* name;
+        QByteArray reply;
+        Micros settle;
+    };
+    const Case cases[] = {
+        {"no reply", QByteArray(), 500000},
+        {"damaged reply", Hex("01030200057848"), 500000},
+        {"another device's reply", foreign, 500000},
+        {"exception", exception, 0},
+        {"answer", GoodReply, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        port.sent.clear();
+        port.onWire.clear();
+        port.replies = {c.reply, GoodReply};
+        MbLinkReadHoldingRegisters(fx.link, 1, 0, 1);
+        const Micros ended = port.clock.Now();
+        EXPECT_EQ(MbLinkReadHoldingRegisters(fx.link, 1, 0, 1), GoodReply);
+        const Micros silence = c.reply.isEmpty() ? 0 : (Chars(7) + 1) / 2;
+        EXPECT_EQ(HandedOver(1) - ended, std::max(c.settle, silence));
+        port.clock.Advance(1000000);
     }
 }
 

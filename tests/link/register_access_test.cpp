@@ -99,43 +99,38 @@ TEST_F(RegisterAccessTest, OneRegisterComesBackAsItsUnsignedDecimalValue) {
 }
 
 TEST_F(RegisterAccessTest, SeveralRegistersComeBackAsTheDataBytes) {
-    port.replies = {ReadReply(Hex("42C80000"))};
+    port.replies = {ReadReply(Hex("42C80000")), ReadReply(Hex("42C80000")), ValueReply(0x1234)};
     EXPECT_EQ(MbReadRegisters(fx.link, 1000, 2), Hex("42C80000"));
     EXPECT_EQ(port.sent.value(0), WithCrc(Hex("020303E80002")));
-
-    // The device's own byte count decides how many bytes come back.
-    port.replies = {ReadReply(Hex("010203040506"))};
-    EXPECT_EQ(MbReadRegisters(fx.link, 1000, 2), Hex("010203040506"));
+    EXPECT_EQ(MbReadRegisterBytes(fx.link, 1000, 2), Hex("42C80000"));
+    // The byte read hands back the bytes of one register too, where MbReadRegisters gives its
+    // decimal value.
+    EXPECT_EQ(MbReadRegisterBytes(fx.link, 3013, 1), Hex("1234"));
     EXPECT_TRUE(boxes.boxes().isEmpty());
 }
 
-// The data bytes as they came: a one-register reply to a two-register read is two bytes, which
-// a caller can tell from four; MbReadRegisters would make "4660" of it, four bytes as well.
-TEST_F(RegisterAccessTest, TheByteReadHandsBackTheDataBytesWhateverTheirNumber) {
-    const struct {
-        QByteArray reply;
-        QByteArray result;
-    } cases[] = {
-        {ReadReply(Hex("42C80000")), Hex("42C80000")},
-        {ValueReply(0x1234), Hex("1234")},
-        {ReadReply(QByteArray()), QByteArray()},
-        {WithCrc(Hex("020314") + Hex("41424344")), QByteArray("ABCD")},
-        {ExceptionReply(3, 2), QByteArray("EXCEP_2")},
+// A reply must carry the bytes of the registers asked for: a device's frame with another byte
+// count (one register for two, three for two, none, a count beyond the frame) answers some
+// other request. It is a missing reply, never data: the CRC prompt, then "CRC_TIMEOUT".
+TEST_F(RegisterAccessTest, AReplyWithAnotherByteCountIsNoReply) {
+    const QByteArray cases[] = {
+        ValueReply(0x1234),
+        ReadReply(Hex("010203040506")),
+        ReadReply(QByteArray()),
+        WithCrc(Hex("020314") + Hex("41424344")),  // claims 20 bytes, carries 4
+        WithCrc(Hex("020304") + Hex("4142")),      // claims 4 bytes, carries 2
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.reply.toHex().toStdString());
-        port.replies = {c.reply};
-        EXPECT_EQ(MbReadRegisterBytes(fx.link, 1000, 2), c.result);
+    for (const QByteArray& reply : cases) {
+        SCOPED_TRACE(reply.toHex().toStdString());
+        boxes.clear();
+        port.replies = {reply};
+        EXPECT_EQ(MbReadRegisters(fx.link, 1000, 2), QByteArray("CRC_TIMEOUT"));
+        port.replies = {reply};
+        EXPECT_EQ(MbReadRegisterBytes(fx.link, 1000, 2), QByteArray("CRC_TIMEOUT"));
+        EXPECT_EQ(boxes.boxes(), (QList<RecordedBox>{CrcPromptBox, CrcPromptBox}));
     }
-    EXPECT_TRUE(boxes.boxes().isEmpty());
-    port.replies = {ValueReply(0x1234)};
-    EXPECT_EQ(MbReadRegisters(fx.link, 1000, 2), QByteArray("4660"));
-}
-
-TEST_F(RegisterAccessTest, AByteCountBeyondTheFrameNeverHandsBackTheCrc) {
-    QByteArray frame = Hex("020314") + Hex("41424344");  // claims 20 bytes, carries 4
-    port.replies = {WithCrc(frame)};
-    EXPECT_EQ(MbReadRegisters(fx.link, 9800, 10), QByteArray("ABCD"));
+    port.replies = {ExceptionReply(3, 2)};
+    EXPECT_EQ(MbReadRegisterBytes(fx.link, 1000, 2), QByteArray("EXCEP_2"));
 }
 
 struct ExceptionCase {
@@ -348,8 +343,8 @@ TEST_F(IdentityReaderTest, VersionTextHandsResultCodesBackUnconverted) {
     EXPECT_EQ(MbReadVersionText(fx.link, 9821), QStringLiteral("EXCEP_2"));
     EXPECT_EQ(MbReadVersionText(fx.link, 9821), QStringLiteral("EXCEP_9"));
     EXPECT_EQ(MbReadVersionText(fx.link, 9821), QStringLiteral("CRC_TIMEOUT"));
-    // Four data bytes are no single register value either.
-    EXPECT_EQ(MbReadVersionText(fx.link, 9821), QString::fromLatin1(Hex("00010002")));
+    // Four data bytes answer no read of one register.
+    EXPECT_EQ(MbReadVersionText(fx.link, 9821), QStringLiteral("CRC_TIMEOUT"));
 }
 
 TEST_F(IdentityReaderTest, DateTextJoinsTheThreeRegistersHighestFirst) {

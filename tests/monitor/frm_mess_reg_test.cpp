@@ -208,8 +208,9 @@ TEST_F(MessRegWindowTest, FailedReadsShowTheirResultTextsAndNoDecodedFields) {
     EXPECT_FALSE(port.PortOpen());
 }
 
-// A reply with more data than the one register asked for is shown as the number it holds.
-TEST_F(MessRegWindowTest, AnOverlongDescriptionReplyShowsItsNumber) {
+// A reply with more data than the one register asked for answers no read of ours: a failed
+// read, shown as such, never a number made of its bytes.
+TEST_F(MessRegWindowTest, AnOverlongDescriptionReplyIsAFailedRead) {
     QByteArray frame = QByteArray::fromHex("050314") + QByteArray(20, '9');
     frame += MbLinkCrc16(frame);
     sim::Fault garbage;
@@ -217,9 +218,12 @@ TEST_F(MessRegWindowTest, AnOverlongDescriptionReplyShowsItsNumber) {
     garbage.reg = 1003;
     garbage.bytes = frame;
     device.AddFault(garbage);
+    boxes.Answer(vbOK);
     Read(QStringLiteral("1000"));
-    EXPECT_EQ(Text("lblMessBeschreibung"), QStringLiteral("1E+20"));
-    EXPECT_EQ(Text("lblBezTxt"), QStringLiteral("-"));
+    ASSERT_EQ(boxes.boxes().size(), 1);
+    EXPECT_EQ(boxes.boxes()[0].style, vbOKCancel);
+    EXPECT_EQ(Text("lblMessBeschreibung"), QStringLiteral("CRC_TIMEOUT"));
+    EXPECT_EQ(Text("lblBezTxt"), QString());
 }
 
 TEST_F(MessRegWindowTest, EnterReads) {
