@@ -3,15 +3,23 @@
 #include "common/conversions.h"
 #include "link/modbus_link.h"
 #include "platform/events.h"
+#include "platform/profile_file.h"
 
 namespace varnex {
 
 namespace {
 
-constexpr int PauseBeforeSendMs = 5;
+// The line is quiet this long before a request.
+constexpr LinkClock::Micros PauseBeforeSend = 5000;
 constexpr int ReplyTimeoutMs = 200;
+// After a command that got no answer of its own, how long the line must stay quiet before the
+// next one: a reply that comes after its time-out would otherwise be taken for the next
+// command's, and every later reply for the one before it.
+constexpr LinkClock::Micros UnansweredSettle = 300000;
 // The header of a reply that this layer skips: characters 1 to 6.
 constexpr qsizetype ReplyHeaderLength = 6;
+// ":;" and the three characters of the address.
+constexpr qsizetype AddressPrefixLength = 5;
 
 const QByteArray CrLf("\r\n");
 
@@ -36,17 +44,16 @@ QByteArray ReceiveReply(LinkContext& link) {
     QByteArray reply;
     for (;;) {
         DoEvents();
-        if (port.PortOpen() && port.InBufferCount() > 0) reply += port.Input();
+        if (port.PortOpen() && port.InBufferCount() > 0) {
+            reply += port.Input();
+            link.lastInputAt = clock.Now();
+        }
         if (reply.endsWith(CrLf) || link.state.TimeoutElapsed) break;
         // A handler that stopped the timer before it fired would otherwise keep us here.
         if (!link.TimeOut.isActive()) break;
         clock.WaitForEvents();
     }
     return reply;
-}
-
-void DiscardInput(SerialPort& port) {
-    if (port.PortOpen() && port.InBufferCount() > 0) port.Input();
 }
 
 }  // namespace
@@ -83,7 +90,7 @@ void QvxLinkSetAddress(AppState& state, const QString& addressText) {
 QString QvxCheckCode(const QString& frameThroughAmpersand) {
     // Summed over the bytes that go on the wire, so the check always fits what is sent.
     unsigned sum = 0;
-    for (const char ch : frameThroughAmpersand.toLatin1()) sum += static_cast<quint8>(ch);
+    for (const char ch : ToWindows1252(frameThroughAmpersand)) sum += static_cast<quint8>(ch);
     const int c = static_cast<int>((256 - sum % 256) % 256);
 
     // Each lead-in's code sum plus its offset is a multiple of 256, so the whole frame through
@@ -120,7 +127,17 @@ QString QvxReplyPayload(const QString& replyWithoutCrLf) {
     return replyWithoutCrLf.mid(ReplyHeaderLength, ampersand - ReplyHeaderLength);
 }
 
+bool QvxReplyIsFrom(const QString& replyWithoutCrLf, const QString& addressPrefix) {
+    return addressPrefix.size() == AddressPrefixLength &&
+           replyWithoutCrLf.size() >= AddressPrefixLength &&
+           replyWithoutCrLf.mid(2, 3) == addressPrefix.mid(2, 3);
+}
+
 QString QvxLinkSendCommand(LinkContext& link, const QString& command) {
+    return QvxLinkSendCommand(link, command, QvxReplyCheck());
+}
+
+QString QvxLinkSendCommand(LinkContext& link, const QString& command, const QvxReplyCheck& belongs) {
     // The waits below pump events; a handler that starts another exchange meanwhile would
     // share the port and the TimeOut timer with this one, so it is turned away.
     if (link.qvxExchangeRunning) return QString::fromLatin1(QvxTimeoutError);
@@ -129,20 +146,20 @@ QString QvxLinkSendCommand(LinkContext& link, const QString& command) {
 
     const QString frame = QvxLinkAppendChecksum(link.state.QvxAddressPrefix + command);
 
-    // Whatever came in before the request belongs to no reply of ours. The rest of a late
-    // reply may still trickle in during the pause, so the input is cleared once more after it;
-    // otherwise those bytes would shift the header of our reply into its payload.
-    DiscardInput(port);
-    MbLinkWait(link, PauseBeforeSendMs);
-    DiscardInput(port);
+    // The pause before a request is line quiet after the last byte that came in, and after a
+    // command that went unanswered the time its late reply may still take. Whatever comes in
+    // meanwhile belongs to no reply of ours and is dropped; otherwise the rest of a late reply
+    // would be taken for this command's reply, or shift its header into the payload.
+    LinkWaitForQuietLine(link, PauseBeforeSend, true);
 
     link.terminal.Insert(frame, TerminalRequestColour);
     // A port whose open failed sends nothing, so the exchange ends like one with a silent
     // device: after the time-out, with an empty reply logged.
     if (port.PortOpen()) {
         const LinkClock::Micros handedOver = port.Clock().Now();
-        port.Output(frame.toLatin1());
-        LinkWaitUntilSent(link, handedOver, frame.size(), true);
+        const QByteArray bytes = ToWindows1252(frame);
+        port.Output(bytes);
+        LinkWaitUntilSent(link, handedOver, bytes.size(), true);
     }
 
     MbLinkStartTimeout(link, ReplyTimeoutMs);
@@ -150,17 +167,21 @@ QString QvxLinkSendCommand(LinkContext& link, const QString& command) {
     MbLinkStopTimeout(link);
 
     // Logged exactly as received: a reply cut off by the time-out has no line end, and the
-    // next entry continues its line.
-    link.terminal.Insert(QString::fromLatin1(reply), TerminalQvxReplyColour);
+    // next entry continues its line. Device texts are Windows-1252, every byte a character.
+    link.terminal.Insert(FromWindows1252(reply), TerminalQvxReplyColour);
 
     // Only the line end counts: a reply completed in the pass in which the time-out fired
-    // was received.
-    QString result;
+    // was received. A reply that is not the device's, or not the answer the caller asked for,
+    // is no answer either.
+    QString result = QString::fromLatin1(QvxTimeoutError);
     if (reply.endsWith(CrLf)) {
-        result = QvxReplyPayload(QString::fromLatin1(reply.left(reply.size() - CrLf.size())));
-    } else {
-        result = QString::fromLatin1(QvxTimeoutError);
+        const QString text = FromWindows1252(reply.left(reply.size() - CrLf.size()));
+        if (QvxReplyIsFrom(text, link.state.QvxAddressPrefix)) {
+            const QString payload = QvxReplyPayload(text);
+            if (!belongs || belongs(payload)) result = payload;
+        }
     }
+    if (result == QLatin1String(QvxTimeoutError)) LinkSettle(link, UnansweredSettle);
 
     link.terminal.MoveToEnd();
     return result;

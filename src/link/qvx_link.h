@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <functional>
 
 #include "link/link_context.h"
 
@@ -24,8 +25,19 @@ QString QvxLinkAppendChecksum(const QString& frame);
 // The two or three check characters for a frame that already ends with "&".
 QString QvxCheckCode(const QString& frameThroughAmpersand);
 
-// One exchange: the payload, the whole reply without CR LF, or "#TIMEOUT_ERROR#".
+// One exchange: the payload, the whole reply without CR LF, or "#TIMEOUT_ERROR#". A reply counts
+// only when its header carries the device's address (QvxReplyIsFrom); any other reply, like
+// none, gives "#TIMEOUT_ERROR#", and the next command waits until a late reply of this one
+// would have passed. Frames go out and replies are read as Windows-1252.
 QString QvxLinkSendCommand(LinkContext& link, const QString& command);
+// The same, for callers that know what the answer to `command` looks like (a parameter query
+// answers with its own tag): a payload that `belongs` refuses is another command's answer,
+// which gives "#TIMEOUT_ERROR#" as above.
+using QvxReplyCheck = std::function<bool(const QString& payload)>;
+QString QvxLinkSendCommand(LinkContext& link, const QString& command, const QvxReplyCheck& belongs);
+// Whether a reply (without its CR LF) comes from the device that `addressPrefix` (":;005")
+// addresses: its characters 3 to 5 are the address of the prefix.
+bool QvxReplyIsFrom(const QString& replyWithoutCrLf, const QString& addressPrefix);
 // The payload rule on a reply already stripped of its CR LF.
 QString QvxReplyPayload(const QString& replyWithoutCrLf);
 

@@ -6,6 +6,7 @@
 #include <QElapsedTimer>
 #include <QTimer>
 
+#include <algorithm>
 #include <cstdio>
 
 #include "platform/serial_port.h"
@@ -146,10 +147,11 @@ protected:
 
 TEST_F(QvxExchangeTest, SendsTheFrameAfterThePauseAndLogsBothLines) {
     port.rx = "stale&reply\r\n";  // left over from before: not part of our reply
-    bool pausedBeforeSend = false;
+    const qint64 start = port.clock.Now();
+    qint64 handedOver = -1;
     qsizetype loggedBeforeSend = -1;
     port.responder = [&](const QByteArray&) {
-        pausedBeforeSend = fx.state.DelayElapsed;
+        handedOver = port.clock.Now();
         loggedBeforeSend = fx.terminal.entries.size();
         return QByteArray("#;002 KELTIS&dZx\r\n");
     };
@@ -157,7 +159,8 @@ TEST_F(QvxExchangeTest, SendsTheFrameAfterThePauseAndLogsBothLines) {
     EXPECT_EQ(QvxLinkSendCommand(fx.link, QStringLiteral(":IDNM?")), QStringLiteral("KELTIS"));
 
     EXPECT_THAT(port.sent, ::testing::ElementsAre(QByteArray(":;002:IDNM?&dZt\r\n")));
-    EXPECT_TRUE(pausedBeforeSend);
+    // The pause: 5 ms of quiet line after the stale bytes, which were there at the start.
+    EXPECT_EQ(handedOver - start, 5000);
     EXPECT_EQ(loggedBeforeSend, 1);
     ASSERT_EQ(fx.terminal.entries.size(), 2);
     EXPECT_EQ(fx.terminal.entries[0].text, QStringLiteral(":;002:IDNM?&dZt\r\n"));
@@ -186,10 +189,9 @@ TEST_F(QvxExchangeTest, ThePayloadRunsFromTheSeventhCharacterToTheFirstAmpersand
         {"#;002 12.5 kOhm&zzA\r\n", "12.5 kOhm"},
         {"#;002 &dZx\r\n", ""},                            // "&" is the seventh character
         {"#;002&KELTIS&dZx\r\n", "#;002&KELTIS&dZx"},      // first "&" is the sixth
-        {"#;&02 KELTIS&dZx\r\n", "#;&02 KELTIS&dZx"},      // ... the third, a later one follows
+        {"&;002 KELTIS&dZx\r\n", "&;002 KELTIS&dZx"},      // ... the first, a later one follows
         {"#;002 KELTIS\r\n", "#;002 KELTIS"},              // no "&"
-        {"OK\r\n", "OK"},
-        {"\r\n", ""},
+        {"#;002\r\n", "#;002"},                            // the address and nothing more
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.reply);
@@ -198,6 +200,117 @@ TEST_F(QvxExchangeTest, ThePayloadRunsFromTheSeventhCharacterToTheFirstAmpersand
         EXPECT_EQ(fx.terminal.entries.last().text, QString::fromLatin1(c.reply));
     }
     ExpectIdle();
+}
+
+// A reply counts only when its header carries the address the request went to (characters 3
+// to 5, as in the request's prefix): anything else is another device's reply, or a piece of
+// one, and no answer to this command. It is logged as it came, and the next command waits
+// until a late reply of this one would have passed.
+TEST_F(QvxExchangeTest, AReplyWithoutTheDevicesAddressIsNoAnswer) {
+    const char* cases[] = {
+        "#;003 KELTIS&dZx\r\n",  // another device
+        "#;&02 KELTIS&dZx\r\n",  // the first "&" where the address belongs
+        "#;200 KELTIS&dZx\r\n",
+        "#;02\r\n",              // too short for an address
+        "OK\r\n",
+        "\r\n",
+        "Zt\r\n#;002 KELTIS&dZx\r\n",  // the tail of an earlier line in front of ours
+    };
+    for (const char* reply : cases) {
+        SCOPED_TRACE(reply);
+        port.replies = {QByteArray(reply)};
+        EXPECT_EQ(QvxLinkSendCommand(fx.link, QStringLiteral(":IDNM?")), QStringLiteral("#TIMEOUT_ERROR#"));
+        EXPECT_EQ(fx.terminal.entries.last().text, QString::fromLatin1(reply));
+        ExpectIdle();
+        // The next command goes out 300 ms after this one ended, not before.
+        const qint64 ended = port.clock.Now();
+        port.replies = {QByteArray("#;002 TIS&dZx\r\n")};
+        EXPECT_EQ(QvxLinkSendCommand(fx.link, QStringLiteral(":IDNV?")), QStringLiteral("TIS"));
+        EXPECT_EQ(port.onWire.last() - LineMicros(port.settings, port.sent.last().size()) - ended, 300000);
+    }
+
+    EXPECT_TRUE(QvxReplyIsFrom(QStringLiteral("!;005:KEL&dZx"), QStringLiteral(":;005")));
+    EXPECT_TRUE(QvxReplyIsFrom(QStringLiteral("!;2.5"), QStringLiteral(":;2.5")));
+    EXPECT_FALSE(QvxReplyIsFrom(QStringLiteral("!;005:KEL&dZx"), QString()));  // no device set
+    EXPECT_FALSE(QvxReplyIsFrom(QStringLiteral("!;005:KEL&dZx"), QStringLiteral(":;05")));
+}
+
+// A device that answers every command with the command itself as payload, one reply after the
+// other at the line rate, the first one `firstLate` after its request was on the wire: a reply
+// after the time-out stays on the line across exchanges.
+struct LateQvxDevice {
+    LateQvxDevice(FakeSerialPort& port, qint64 firstLate) : port(port), firstLate(firstLate) {
+        port.responder = [this](const QByteArray& request) {
+            const qsizetype amp = request.indexOf('&');
+            const QByteArray reply = "#;002 " + request.mid(5, amp - 5) + "&dZx\r\n";
+            const qint64 delay = this->port.sent.size() == 1 ? this->firstLate : 0;
+            const qint64 start = std::max(this->port.OutputDoneAt() + delay, busyUntil);
+            busyUntil = start + LineMicros(this->port.settings, reply.size());
+            this->port.ArriveAtLineRate(start, reply);
+            return QByteArray();
+        };
+    }
+    FakeSerialPort& port;
+    qint64 firstLate;
+    qint64 busyUntil = 0;
+};
+
+TEST_F(QvxExchangeTest, AReplyAfterTheTimeOutIsKeptFromEveryLaterCommand) {
+    // The late reply starts 210, 300 or 480 ms after its request, after the 200 ms time-out;
+    // the next command waits until it has passed and the line has been quiet for 300 ms after
+    // the time-out. Every later command gets its own answer.
+    port.settings = QStringLiteral("9600,e,7,1");
+    for (const qint64 late : {210000, 300000, 480000}) {
+        SCOPED_TRACE(late);
+        port.sent.clear();
+        port.onWire.clear();
+        LateQvxDevice device(port, late);
+        EXPECT_EQ(QvxLinkSendCommand(fx.link, QStringLiteral(":TRSH? 1")), QStringLiteral("#TIMEOUT_ERROR#"));
+        const qint64 timedOut = port.clock.Now();
+        for (int n = 2; n <= 38; ++n) {
+            const QString command = QStringLiteral(":TRSH? %1").arg(n);
+            EXPECT_EQ(QvxLinkSendCommand(fx.link, command), command);
+        }
+        const qint64 lateReplyDone = port.onWire[0] + late + LineMicros(port.settings, 20);
+        const qint64 secondHandedOver = port.onWire[1] - LineMicros(port.settings, port.sent[1].size());
+        EXPECT_EQ(secondHandedOver, std::max(timedOut + 300000, lateReplyDone + 5000));
+        ExpectIdle();
+        port.clock.Advance(1000000);
+    }
+}
+
+TEST_F(QvxExchangeTest, ACallersCheckRefusesAnotherCommandsAnswer) {
+    const QvxReplyCheck resistance = [](const QString& payload) { return payload.startsWith(u"Re/kO"); };
+    port.replies = {QByteArray("#;002 Uu/V 5&dZx\r\n"), QByteArray("#;002 Re/kO 7&dZx\r\n")};
+    EXPECT_EQ(QvxLinkSendCommand(fx.link, QStringLiteral(":TRSH? 1"), resistance), QStringLiteral("#TIMEOUT_ERROR#"));
+    EXPECT_EQ(fx.terminal.entries.last().text, QStringLiteral("#;002 Uu/V 5&dZx\r\n"));
+    const qint64 refused = port.clock.Now();
+    EXPECT_EQ(QvxLinkSendCommand(fx.link, QStringLiteral(":TRSH? 1"), resistance), QStringLiteral("Re/kO 7"));
+    // A refused answer is no answer: the next command waited for a late one to pass.
+    EXPECT_EQ(port.onWire[1] - LineMicros(port.settings, port.sent[1].size()) - refused, 300000);
+    ExpectIdle();
+}
+
+TEST_F(QvxExchangeTest, FramesAndRepliesAreWindows1252) {
+    // A reply byte 0x80 is the euro sign, 0x9F a Y with diaeresis, 0x81 (which the code page
+    // leaves open) the control of its number, in the result and in the log.
+    port.replies = {QByteArray("#;002 A\x80\x81\x9F\xE9&dZx\r\n")};
+    const QString text = QStringLiteral("A") + QChar(0x20AC) + QChar(0x81) + QChar(0x178) + QChar(0xE9);
+    EXPECT_EQ(QvxLinkSendCommand(fx.link, QStringLiteral(":IDNM?")), text);
+    EXPECT_EQ(fx.terminal.entries.last().text, QStringLiteral("#;002 ") + text + QStringLiteral("&dZx\r\n"));
+
+    // A command with a euro sign goes out as the byte 0x80, and its check sums that byte.
+    const QString command = QStringLiteral(":A") + QChar(0x20AC);
+    port.replies = {QByteArray("#;002 OK&dZx\r\n")};
+    QvxLinkSendCommand(fx.link, command);
+    const QByteArray sent = port.sent.last();
+    ASSERT_TRUE(sent.startsWith(QByteArray(":;002:A\x80&")));
+    int sum = 0;
+    for (const char c : sent.left(sent.size() - 2)) sum += static_cast<quint8>(c);
+    EXPECT_EQ(sum % 256, 0);
+    EXPECT_EQ(fx.terminal.entries[fx.terminal.entries.size() - 2].text, QString::fromUtf8(":;002:A\u20AC&") +
+                                                                            QvxCheckCode(QStringLiteral(":;002:A") + QChar(0x20AC) + '&') +
+                                                                            QStringLiteral("\r\n"));
 }
 
 TEST_F(QvxExchangeTest, AReplyInPiecesIsCollectedUpToItsLineEnd) {
@@ -264,12 +377,13 @@ TEST_F(QvxExchangeTest, TheTimeOutRunsFromTheRequestOnTheWire) {
         port.onWire.clear();
         port.replyDelay = c.replyAfter;
         port.replies = {reply};
+        port.rx = "x";  // a byte just in: the pause runs from it
         const qint64 start = port.clock.Now();
         EXPECT_EQ(QvxLinkSendCommand(fx.link, QStringLiteral(":IDNM?")), QString::fromLatin1(c.result));
         ASSERT_EQ(port.onWire.size(), 1);
         EXPECT_EQ(port.onWire[0] - start, 5000 + LineMicros(port.settings, 17));  // after the pause
         EXPECT_EQ(port.clock.Now() - port.onWire[0], qMin<qint64>(c.replyAfter, 200000));
-        port.clock.Advance(100000);  // a late reply goes by
+        port.clock.Advance(1000000);  // a late reply goes by, and the line settles
         port.rx.clear();
     }
 }
