@@ -5,6 +5,7 @@
 #include "common/conversions.h"
 #include "link/modbus_link.h"
 #include "platform/msgbox.h"
+#include "platform/profile_file.h"
 
 namespace varnex {
 
@@ -44,7 +45,9 @@ std::optional<quint16> RegisterValue(const QByteArray& result) {
     return static_cast<quint16>(value);
 }
 
-QString Text(const QByteArray& bytes) { return QString::fromLatin1(bytes); }
+// Device texts are Windows-1252, every byte a character of its own, so an identity comes back
+// byte for byte when it is stored in a parameter file (which is Windows-1252 too).
+QString Text(const QByteArray& bytes) { return FromWindows1252(bytes); }
 
 }  // namespace
 

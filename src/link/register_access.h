@@ -32,7 +32,7 @@ QString MbExceptionDialogText(int code);
 // the closing notice, closes the port and ends the program.
 void MbCrcPrompt(LinkContext& link);
 
-// Identity and software-information readers.
+// Identity and software-information readers. Texts are read as Windows-1252.
 QString MbReadRegisterText(LinkContext& link, qint16 reg);  // opens and closes the port
 QString MbReadSoftwareRegNr(LinkContext& link, qint16 reg);
 QString MbReadVersionText(LinkContext& link, qint16 reg);

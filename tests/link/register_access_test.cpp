@@ -313,6 +313,29 @@ TEST_F(IdentityReaderTest, RegisterTextEndsAtTheFirstNulAndOpensAndClosesThePort
     EXPECT_FALSE(port.open);
 }
 
+// Bytes 0x80 to 0x9F as Windows-1252 reads them (the five it leaves open stay the control of
+// their number), so every identity byte comes back as a character of its own.
+const char16_t Windows1252High[32] = {
+    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
+};
+
+TEST_F(IdentityReaderTest, RegisterTextIsWindows1252) {
+    for (int first = 0x80; first < 0xA0; first += 16) {
+        QByteArray bytes("Dor");
+        QString expected = QStringLiteral("Dor");
+        for (int b = first; b < first + 16; ++b) {
+            bytes.append(static_cast<char>(b));
+            expected.append(QChar(Windows1252High[b - 0x80]));
+        }
+        bytes.append("\xE9");  // above 0x9F the code page is Latin-1
+        expected.append(QChar(0xE9));
+        port.replies = {ReadReply(bytes)};
+        EXPECT_EQ(MbReadRegisterText(fx.link, 9800), expected);
+    }
+}
+
 TEST_F(IdentityReaderTest, SoftwareRegNrPutsADInFrontOfAllButTheTimeOut) {
     port.replies = {ValueReply(1234), ExceptionReply(3, 2), DamagedReply()};
     EXPECT_EQ(MbReadSoftwareRegNr(fx.link, 9820), QStringLiteral("D1234"));

@@ -7,6 +7,8 @@
 #include <QTimer>
 #include <map>
 
+#include "link/identity.h"
+#include "link/register_access.h"
 #include "parameter_window_fixture.h"
 #include "paramfile/profiles.h"
 #include "platform/profile_file.h"
@@ -160,6 +162,41 @@ TEST_F(ParameterFileWindowTest, AFileCutShortChangesNothingAndTheWriteKeepsTheVo
     EXPECT_EQ(device->Parameter(3010), 1);
     EXPECT_FALSE(Writes().contains(qMakePair(3008, 0)));
     EXPECT_FALSE(Writes().contains(qMakePair(3010, 0)));
+}
+
+// An identity with the bytes 0x80 to 0x9F, read from the device as the detection reads it, is
+// stored in the file byte for byte, so the file names the device and loads back.
+TEST_F(ParameterFileWindowTest, AnIdentityWithHighBytesSavesAndLoadsBack) {
+    for (const int first : {0x80, 0x90}) {
+        SCOPED_TRACE(first);
+        Connect(1);
+        QByteArray identity("Dv");
+        for (int b = first; b < first + 16; ++b) identity.append(static_cast<char>(b));
+        device->SetIdentity(QString::fromLatin1(identity), QString());
+        state().DeviceTypeString = MbReadRegisterText(fx->ctx.link, IdentityRegister);
+        MbSetDeviceTypeCode(state(), state().DeviceTypeString);
+        ASSERT_EQ(state().DeviceTypeString.size(), identity.size());
+        ASSERT_NE(Open(), nullptr);
+        boxes.clear();
+
+        dialogs.Choose(path());
+        form->cmd_Para_File_Save->click();
+        QFile file(path());
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_TRUE(file.readAll().contains("\r\nNAME=" + identity + "\r\n"));
+
+        dialogs.Choose(path());
+        form->cmd_Para_File_open->click();
+        const char* model = FindDeviceType(1)->model;
+        EXPECT_EQ(boxes.boxes(),
+                  (QList<RecordedBox>{
+                      {QStringLiteral("Geräte-Parameter für %1 unter %2 gespeichert.").arg(model, path()),
+                       64, "Hinweis"},
+                      {QStringLiteral("Geräte-Parameter für %1 aus Parameter-Datei eingelesen.").arg(model),
+                       64, "Hinweis"}}));
+        form->cmdClose->click();
+        QFile::remove(path());
+    }
 }
 
 TEST_F(ParameterFileWindowTest, EveryKeyOfEveryProfileHasItsControlInTheWindow) {
