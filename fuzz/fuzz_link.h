@@ -15,7 +15,9 @@
 
 #include <QApplication>
 #include <QByteArray>
+#include <QList>
 #include <QtGlobal>
+#include <algorithm>
 
 #include "support/fake_serial_port.h"
 #include "support/link_fixture.h"
@@ -57,9 +59,55 @@ struct FuzzLink {
         port.sent = {};
         port.onWire = {};
         fx.terminal.entries = {};
+        fx.link.lastInputAt = 0;
+        fx.link.settleUntil = 0;
+        timed = {};
+        lateness = {};
+        deviceBusyUntil_ = 0;
         boxes.clear();
         boxes.Release();
     }
+
+    // A device behind the port that answers the i-th request with timed[i] (nothing when there
+    // is none), `delay` after the request is on the wire and not before its previous reply is
+    // out, at the line rate. A reply may so come after its exchange has timed out and still
+    // be on its way during the next ones: the port stays open across them. `lateness` gets,
+    // for each request, when its reply began after the request was on the wire (-1: none).
+    struct TimedReply {
+        LinkClock::Micros delay = 0;
+        QByteArray bytes;
+    };
+    void AnswerWithTimedReplies() {
+        port.responder = [this](const QByteArray&) {
+            const qsizetype i = port.sent.size() - 1;
+            if (i >= timed.size() || timed[i].bytes.isEmpty()) {
+                lateness.append(-1);
+                return QByteArray();
+            }
+            const LinkClock::Micros requestDone = port.OutputDoneAt();
+            const LinkClock::Micros start = std::max(requestDone + timed[i].delay, deviceBusyUntil_);
+            port.ArriveAtLineRate(start, timed[i].bytes);
+            deviceBusyUntil_ = start + LineMicros(port.settings, timed[i].bytes.size());
+            lateness.append(start - requestDone);
+            return QByteArray();
+        };
+    }
+    // Pieces of the input as timed replies: each a delay byte (times `unit`), a length byte
+    // and that many bytes.
+    static QList<TimedReply> TimedReplies(const QByteArray& data, LinkClock::Micros unit) {
+        QList<TimedReply> replies;
+        qsizetype at = 0;
+        while (at + 1 < data.size()) {
+            const LinkClock::Micros delay = static_cast<quint8>(data[at]) * unit;
+            const int length = static_cast<quint8>(data[at + 1]);
+            replies.append({delay, data.mid(at + 2, length)});
+            at += 2 + length;
+        }
+        return replies;
+    }
+
+    QList<TimedReply> timed;
+    QList<LinkClock::Micros> lateness;
 
     // For one input: Reset now and when the input is done.
     class Input {
@@ -79,6 +127,9 @@ struct FuzzLink {
     test::FakeSerialPort port;
     test::LinkFixture fx;
     test::MsgBoxRecorder boxes;
+
+private:
+    LinkClock::Micros deviceBusyUntil_ = 0;
 };
 
 }  // namespace varnex::fuzz

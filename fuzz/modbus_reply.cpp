@@ -5,6 +5,10 @@
 //
 // Input: one option byte, then the replies, each a length byte and that many bytes (the
 // readers that make several exchanges take one reply each; missing replies are silence).
+// With the option bit 0x80, a run of reads on one open port instead: each reply is a delay
+// byte (8 ms each, up to 2 s: beyond the reply time), a length byte and that many bytes, and
+// comes that long after its request, so a late reply is still on its way during the next
+// reads. A read returns its own reply or a result code, never another read's reply.
 
 #include <QRegularExpression>
 
@@ -20,11 +24,40 @@ using varnex::LinkClock;
 using varnex::fuzz::Check;
 
 // Every exchange ends at the latest one second (and the millisecond the waits are measured in)
-// after its request was on the wire, and the silence before a request is bounded too.
+// after its request was on the wire, and the quiet line before a request is bounded too.
 void CheckExchangeTimes(const varnex::test::FakeSerialPort& port, LinkClock::Micros start,
-                        LinkClock::Micros end) {
+                        LinkClock::Micros end, qsizetype exchanges) {
     const LinkClock::Micros perExchange = 1000000 + 1000 + 1000000 + 1000 + 100000;
-    Check(end - start <= perExchange * qMax<qsizetype>(1, port.sent.size()));
+    Check(end - start <= perExchange * qMax<qsizetype>(1, exchanges));
+    Check(!port.sent.isEmpty());
+}
+
+// After the reply time of a second, how long a late reply may start and still be kept from
+// the next request (the settle time, less a character).
+constexpr LinkClock::Micros CaughtLateness = 1000000 + 500000 - 2000;
+
+void RunOfReads(varnex::fuzz::FuzzLink& link, quint8 options, const QByteArray& data) {
+    varnex::test::FakeSerialPort& port = link.port;
+    link.timed = varnex::fuzz::FuzzLink::TimedReplies(data, 8000).mid(0, 8);
+    link.AnswerWithTimedReplies();
+    const qint16 count = static_cast<qint16>(1 + (options & 0x03));
+    bool caught = true;  // every late reply so far came in time to be kept out
+    for (qsizetype i = 0; i < qMax<qsizetype>(1, link.timed.size()); ++i) {
+        const LinkClock::Micros start = port.clock.Now();
+        const QByteArray result =
+            varnex::MbLinkReadHoldingRegisters(link.context(), 5, static_cast<qint16>(1000 + 2 * i), count);
+        CheckExchangeTimes(port, start, port.clock.Now(), 1);
+        if (!varnex::MbIsResultCode(result)) {
+            // An answer of the addressed device to this read, and when every earlier reply came
+            // in time to be dropped, this read's own.
+            Check(result.size() >= 2 * count + 5 && varnex::MbLinkCheckCrc(result));
+            Check(result[0] == 5 && result[1] == 3 && static_cast<quint8>(result[2]) == 2 * count);
+            if (caught) Check(i < link.timed.size() && link.timed[i].bytes.startsWith(result));
+        }
+        const LinkClock::Micros late = i < link.lateness.size() ? link.lateness[i] : -1;
+        if (late >= CaughtLateness) caught = false;
+    }
+    Check(link.fx.terminal.entries.size() == 2 * port.sent.size());
 }
 
 }  // namespace
@@ -34,6 +67,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 1) return 0;
     const varnex::fuzz::FuzzLink::Input input(link);
     const quint8 options = data[0];
+    if (options & 0x80) {
+        link.port.replyDelay = 0;
+        link.port.driverTakesOutput = (options & 0x40) != 0;
+        RunOfReads(link, options, varnex::fuzz::Bytes(data + 1, size - 1));
+        return 0;
+    }
     const QList<QByteArray> replies = varnex::fuzz::LengthPrefixed(varnex::fuzz::Bytes(data + 1, size - 1));
     varnex::test::FakeSerialPort& port = link.port;
     port.replies = replies;
@@ -98,6 +137,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     Check(port.sent.size() == exchanges);
     Check(link.fx.terminal.entries.size() == 2 * exchanges);
-    CheckExchangeTimes(port, start, port.clock.Now());
+    CheckExchangeTimes(port, start, port.clock.Now(), port.sent.size());
     return 0;
 }
