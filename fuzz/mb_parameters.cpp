@@ -95,12 +95,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     };
 
     varnex::frmMbParameter window(h.ctx);
-    varnex::MbReadParameters(window);
+    varnex::MbReadParameters(window, h.ctx);
     Check(!h.link.port.PortOpen());
     for (QLineEdit* box : window.findChildren<QLineEdit*>()) Check(ShownText(box->text()));
 
     const qsizetype before = h.link.port.sent.size();
-    varnex::MbWriteParameters(window);
+    varnex::MbWriteParameters(window, h.ctx);
     Check(!h.link.port.PortOpen());
     for (qsizetype i = before; i < h.link.port.sent.size(); ++i) {
         const QByteArray& frame = h.link.port.sent[i];

@@ -56,7 +56,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     // A fresh window each time, so every input starts from the same controls.
     auto window = std::make_unique<varnex::frmMbParameter>(ctx);
-    varnex::QvxReadParameters(*window);
+    varnex::QvxReadParameters(*window, ctx);
     Check(!link.port.PortOpen());
 
     // The write, against a device that takes everything; the switch to Modbus would end the
@@ -64,7 +64,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     window->optBaud0->setChecked(true);
     link.port.sent.clear();
     link.port.responder = [](const QByteArray&) { return Frame({}); };
-    varnex::QvxWriteParameters(*window);
+    varnex::QvxWriteParameters(*window, ctx);
     Check(!link.port.PortOpen());
 
     static const QRegularExpression wholeNumber(QStringLiteral("^:TRSH [0-9]+$"));

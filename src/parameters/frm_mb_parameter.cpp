@@ -12,7 +12,6 @@
 #include "link/qvx_link.h"
 #include "parameters/mb_parameters.h"
 #include "parameters/qvx_parameters.h"
-#include "parameters/window_control_state.h"
 #include "paramfile/parameter_file.h"
 #include "platform/events.h"
 #include "platform/file_dialog.h"
@@ -25,6 +24,17 @@ void CommonDialog::ShowSave() { FileName = FileDialogSave(DialogTitle, FileName,
 namespace {
 
 QString Utf8(const char* text) { return QString::fromUtf8(text); }
+
+// The window's file dialog as the parameter files ask for a file.
+FileChooser Chooser(CommonDialog& dialog, void (CommonDialog::*show)()) {
+    return [&dialog, show](const QString& title, const QString& preset, const QString& filter) {
+        dialog.DialogTitle = title;
+        dialog.FileName = preset;
+        dialog.Filter = filter;
+        (dialog.*show)();
+        return dialog.FileName;
+    };
+}
 
 }  // namespace
 
@@ -366,11 +376,95 @@ QCheckBox* frmMbParameter::AlarmBit(int relay, int bit) const {
     return nullptr;
 }
 
-void frmMbParameter::MarkNotRead(ParamId id) { notRead_.insert(id); }
+namespace {
+
+// The state numbers of ParameterControls (0 not ticked, 1 ticked, 2 dimmed) and Qt's states,
+// whose numbers differ.
+constexpr Qt::CheckState kStates[] = {Qt::Unchecked, Qt::Checked, Qt::PartiallyChecked};
+
+}  // namespace
+
+QString frmMbParameter::Text(const QString& control) const {
+    const QLineEdit* box = TextBox(control);
+    return box ? box->text() : QString();
+}
+
+void frmMbParameter::SetText(const QString& control, const QString& text) {
+    QLineEdit* box = TextBox(control);
+    if (!box) return;
+    box->setText(text);
+    ClearNotReadMark(control);
+}
+
+int frmMbParameter::CheckState(const QString& control) const {
+    const QCheckBox* box = CheckBox(control);
+    if (!box) return 0;
+    for (int state = 0; state < 3; ++state)
+        if (box->checkState() == kStates[state]) return state;
+    return 0;
+}
+
+void frmMbParameter::SetCheckState(const QString& control, int state) {
+    QCheckBox* box = CheckBox(control);
+    if (!box || state < 0 || state > 2) return;
+    // The dimmed state turns the box into a three-state box. A change runs the click reaction.
+    box->setCheckState(kStates[state]);
+    ClearNotReadMark(control);
+}
+
+void frmMbParameter::ShowCheckNotRead(const QString& control) {
+    QCheckBox* box = CheckBox(control);
+    if (!box || box->checkState() == Qt::PartiallyChecked) return;
+    box->setCheckState(Qt::PartiallyChecked);
+    // Once set again, the box is a plain two-state box.
+    connect(box, &QCheckBox::stateChanged, box, [box] { box->setTristate(false); }, Qt::SingleShotConnection);
+}
+
+bool frmMbParameter::OptionSelected(const QString& control) const {
+    const QRadioButton* option = Option(control);
+    return option && option->isChecked();
+}
+
+void frmMbParameter::SetOptionSelected(const QString& control, bool selected) {
+    QRadioButton* option = Option(control);
+    OptionGroup* group = GroupOf(option);
+    if (!group) return;
+    if (selected)
+        group->Select(option);
+    else if (option->isChecked())
+        group->Clear();  // the others are clear already
+    ClearNotReadMark(control);
+}
+
+void frmMbParameter::ClearOptions(const QString& option) {
+    if (OptionGroup* group = GroupOf(Option(option))) group->Clear();
+}
+
+void frmMbParameter::SetEnabled(const QString& control, bool enabled) {
+    if (QWidget* widget = Control(control)) widget->setEnabled(enabled);
+}
+
+void frmMbParameter::SetVisible(const QString& control, bool visible) {
+    if (QWidget* widget = Control(control)) widget->setVisible(visible);
+}
+
+bool frmMbParameter::IsHidden(const QString& control) const {
+    const QWidget* widget = Control(control);
+    return !widget || widget->isHidden();
+}
+
+void frmMbParameter::SetCaption(const QString& control, const QString& caption) {
+    QWidget* widget = Control(control);
+    if (auto* frame = qobject_cast<QGroupBox*>(widget))
+        frame->setTitle(caption);
+    else if (auto* button = qobject_cast<QAbstractButton*>(widget))
+        button->setText(caption);
+    else if (auto* label = qobject_cast<QLabel*>(widget))
+        label->setText(caption);
+}
 
 void frmMbParameter::ClearNotReadMark(const QString& controlName) {
-    if (notRead_.isEmpty()) return;
-    if (const DeviceParameter* row = FindParameter(controlName, ctx_.state.DeviceTypeCode)) notRead_.remove(row->id);
+    if (!notRead_.isEmpty()) LiftNotReadMark(*this, controlName, ctx_.state.DeviceTypeCode);
 }
 
 // ---- runs -----------------------------------------------------------------------------------
@@ -413,9 +507,9 @@ void frmMbParameter::ButtonRun(Run run) {
     }
 }
 
-void CloseAfterProtocolSwitch(frmMbParameter& window) {
-    window.closing_ = true;
-    window.CloseForm();
+void frmMbParameter::CloseForProtocolSwitch() {
+    closing_ = true;
+    CloseForm();
 }
 
 // ---- handlers -------------------------------------------------------------------------------
@@ -431,7 +525,7 @@ void frmMbParameter::Form_Load() {
         for (QWidget* w : std::initializer_list<QWidget*>{Frame14, chkCalTest, Frame8, optBaud0, Frame9, optNo,
                                                           optEven, optOdd, cmd_Para_File_open, cmd_Para_File_Save})
             w->setEnabled(true);
-        GuardedRun([this] { MbReadParameters(*this); });
+        GuardedRun([this] { MbReadParameters(*this, ctx_); });
     } else {
         // The QVX protocol has no alarm assignment, parity or start-with-CAL-and-TEST setting.
         Frame16->setEnabled(false);
@@ -440,7 +534,7 @@ void frmMbParameter::Form_Load() {
         for (QCheckBox* box : chkR2_Bit) box->setEnabled(false);
         for (QWidget* w : std::initializer_list<QWidget*>{Frame14, chkCalTest, Frame9, optNo, optEven, optOdd})
             w->setEnabled(false);
-        GuardedRun([this] { QvxReadParameters(*this); });
+        GuardedRun([this] { QvxReadParameters(*this, ctx_); });
     }
     ApplyRangeCaptions(ctx_.state.DeviceTypeCode);
     ctx_.main.LockMainWindow();
@@ -488,18 +582,18 @@ void frmMbParameter::ApplyRangeCaptions(int typeCode) {
 void frmMbParameter::cmdReadPara_Click() {
     ButtonRun([this] {
         if (ctx_.state.IsQvx())
-            QvxReadParameters(*this);
+            QvxReadParameters(*this, ctx_);
         else
-            MbReadParameters(*this);
+            MbReadParameters(*this, ctx_);
     });
 }
 
 void frmMbParameter::cmdWritePara_Click() {
     ButtonRun([this] {
         if (ctx_.state.IsQvx())
-            QvxWriteParameters(*this);
+            QvxWriteParameters(*this, ctx_);
         else
-            MbWriteParameters(*this);
+            MbWriteParameters(*this, ctx_);
     });
 }
 
@@ -507,14 +601,12 @@ void frmMbParameter::cmdWritePara_Click() {
 // fresh and stale values, and a load would be overwritten by the rest of the read.
 void frmMbParameter::cmd_Para_File_open_Click() {
     if (RunActive()) return;
-    WindowControlState controls(*this);
-    LoadParameterFile(ctx_.state, controls, OpenDialog(CommonDialog1));
+    LoadParameterFile(ctx_.state, *this, Chooser(CommonDialog1, &CommonDialog::ShowOpen));
 }
 
 void frmMbParameter::cmd_Para_File_Save_Click() {
     if (RunActive()) return;
-    const WindowControlState controls(*this);
-    SaveParameterFile(ctx_.state, controls, SaveDialog(CommonDialog1));
+    SaveParameterFile(ctx_.state, *this, Chooser(CommonDialog1, &CommonDialog::ShowSave));
 }
 
 void frmMbParameter::chkZe_Click() {

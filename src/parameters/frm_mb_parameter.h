@@ -13,6 +13,7 @@
 
 #include "forms/child_form.h"
 #include "parameters/parameter_catalogue.h"
+#include "parameters/parameter_controls.h"
 #include "platform/option_group.h"
 
 namespace varnex {
@@ -29,9 +30,9 @@ struct CommonDialog {
 
 // The parameter window: every setting of the connected device as a control. It reads the
 // device when it opens and on request, writes the edited settings back and carries the two
-// parameter-file buttons. The reads and writes (mb_parameters, qvx_parameters) work on its
-// controls.
-class frmMbParameter : public ChildForm {
+// parameter-file buttons. The reads and writes (mb_parameters, qvx_parameters) and the file
+// glue reach its controls through ParameterControls.
+class frmMbParameter : public ChildForm, public ParameterControls {
 public:
     static constexpr const char* FormName = "frmMbParameter";
 
@@ -63,20 +64,29 @@ public:
     // stops at its next event pump and the window closes once it has ended, so a run never
     // works on a destroyed window.
     bool RunActive() const { return runDepth_ > 0; }
-    // Pumps pending events; false when the run must stop because the window is closing.
-    bool PumpEvents();
 
-    // Parameters whose last read failed keep what they showed; they are marked so that a
-    // write does not send that stale state. A state change of one of their controls (by the
-    // user, a read or a parameter file) lifts the mark. Only switches and alarm words need it:
-    // a failed text box shows the result text, which no write accepts, and a failed option
-    // group is left with no option selected, which writes nothing.
-    void MarkNotRead(ParamId id);
-    void MarkRead(ParamId id) { notRead_.remove(id); }
-    bool IsNotRead(ParamId id) const { return notRead_.contains(id); }
-    // Lifts the mark of the parameter that control `name` belongs to (for code that sets a
-    // control to the state it already shows, which no state change reports).
-    void ClearNotReadMark(const QString& controlName);
+    // ParameterControls. Only switches and alarm words need not-read marks: a failed text box
+    // shows the result text, which no write accepts, and a failed option group is left with no
+    // option selected, which writes nothing. A check box's change of state, by the user too,
+    // lifts its mark.
+    QString Text(const QString& control) const override;
+    void SetText(const QString& control, const QString& text) override;
+    int CheckState(const QString& control) const override;
+    void SetCheckState(const QString& control, int state) override;
+    bool OptionSelected(const QString& control) const override;
+    void SetOptionSelected(const QString& control, bool selected) override;
+    void ShowCheckNotRead(const QString& control) override;
+    void ClearOptions(const QString& option) override;
+    void SetEnabled(const QString& control, bool enabled) override;
+    void SetVisible(const QString& control, bool visible) override;
+    bool IsHidden(const QString& control) const override;
+    void SetCaption(const QString& control, const QString& caption) override;
+    void MarkNotRead(ParamId id) override { notRead_.insert(id); }
+    void MarkRead(ParamId id) override { notRead_.remove(id); }
+    bool IsNotRead(ParamId id) const override { return notRead_.contains(id); }
+    bool PumpEvents() override;
+    void ImpedanceSwitched() override { chkZe_Click(); }
+    void CloseForProtocolSwitch() override;
 
     // Frames.
     QGroupBox* Frame1 = nullptr;
@@ -200,6 +210,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // A state change of a check box lifts the not-read mark of its parameter.
+    void ClearNotReadMark(const QString& controlName);
     void BuildControls();
     void BuildLayout();
     // Registers a control under its name (the objectName too).
@@ -229,11 +241,6 @@ private:
     bool closeAfterRun_ = false;
     bool closing_ = false;  // a close that must go through (program end after a switch)
     QSet<ParamId> notRead_;
-
-    friend void CloseAfterProtocolSwitch(frmMbParameter& window);
 };
-
-// Closes the window at once, also in the middle of a run: the program ends right after.
-void CloseAfterProtocolSwitch(frmMbParameter& window);
 
 }  // namespace varnex

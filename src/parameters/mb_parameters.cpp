@@ -6,7 +6,6 @@
 #include "common/conversions.h"
 #include "link/modbus_link.h"
 #include "link/register_access.h"
-#include "parameters/frm_mb_parameter.h"
 #include "parameters/parameter_catalogue.h"
 #include "parameters/type_setup.h"
 #include "platform/msgbox.h"
@@ -23,50 +22,60 @@ constexpr qint16 AddressRegister = 3015;
 constexpr qint16 BaudRegister = 3016;
 constexpr qint16 ParityRegister = 3017;
 
-int TypeCode(frmMbParameter& w) { return w.context().state.DeviceTypeCode; }
-const DeviceType& Type(frmMbParameter& w) { return DeviceTypeOf(TypeCode(w)); }
-LinkContext& Link(frmMbParameter& w) { return w.context().link; }
-
 void Critical(const QString& text, const QString& title) { MsgBox(text, vbCritical, title); }
 void Critical(const char* text, const QString& title) { Critical(QString::fromUtf8(text), title); }
 
+QString Name(const char* control) { return QString::fromLatin1(control); }
+
+// One read or write: the controls, the program's context and the connected type.
+struct MbRun {
+    MbRun(ParameterControls& controls, AppContext& context)
+        : c(controls), ctx(context), code(context.state.DeviceTypeCode), type(DeviceTypeOf(code)) {}
+
+    LinkContext& link() { return ctx.link; }
+    AppState& state() { return ctx.state; }
+    bool ZOn() const { return c.CheckState(QStringLiteral("chkZe")) == 1; }
+
+    ParameterControls& c;
+    AppContext& ctx;
+    int code;
+    const DeviceType& type;
+};
+
 // ---- reading ----------------------------------------------------------------------------
 
-RegisterRead ReadRegister(frmMbParameter& w, qint16 reg) {
-    return ClassifyRegisterRead(MbReadRegisters(Link(w), reg, 1));
-}
+RegisterRead ReadRegister(MbRun& run, qint16 reg) { return ClassifyRegisterRead(MbReadRegisters(run.link(), reg, 1)); }
 
 // Puts a read result into the parameter's controls. A failed read leaves a visible "not
 // read" state that no write sends: the text box shows the result text, a choice is left
 // with no option, a switch or alarm word keeps its state and is marked.
-void ApplyRead(frmMbParameter& w, const DeviceParameter& row, const RegisterRead& r) {
-    const QString first = QString::fromLatin1(row.FirstControl());
+void ApplyRead(MbRun& run, const DeviceParameter& row, const RegisterRead& r) {
+    ParameterControls& c = run.c;
+    const QString first = Name(row.FirstControl());
     switch (row.kind) {
     case ParamKind::Limit:
-        w.TextBox(first)->setText(r.text);
+        c.SetText(first, r.text);
         return;
     case ParamKind::Switch: {
         if (r.Failed()) {
-            w.MarkNotRead(row.id);
+            c.MarkNotRead(row.id);
             return;
         }
-        QCheckBox* box = w.CheckBox(first);
         if (*r.value == 0 || *r.value == 1) {
-            box->setCheckState(*r.value == 1 ? Qt::Checked : Qt::Unchecked);
-            w.MarkRead(row.id);
+            c.SetCheckState(first, *r.value);
+            c.MarkRead(row.id);
         } else if (row.readError) {
             Critical(row.readError, ErrorTitle);
         }
         return;
     }
     case ParamKind::Choice: {
-        QRadioButton* any = w.Option(first);
         if (r.Failed()) {
-            w.GroupOf(any)->Clear();
+            c.ClearOptions(first);
             return;
         }
         if (const ParamControl* option = row.ControlForCode(*r.value)) {
-            w.GroupOf(any)->Select(w.Option(QString::fromLatin1(option->name)));
+            c.SetOptionSelected(Name(option->name), true);
         } else if (row.readError) {
             Critical(row.readError, ErrorTitle);
         }
@@ -74,23 +83,20 @@ void ApplyRead(frmMbParameter& w, const DeviceParameter& row, const RegisterRead
     }
     case ParamKind::AlarmWord: {
         if (r.Failed()) {
-            w.MarkNotRead(row.id);
+            c.MarkNotRead(row.id);
             return;
         }
-        for (const ParamControl& c : row.controls) {
-            const bool set = (*r.value >> c.code) & 1;
-            w.CheckBox(QString::fromLatin1(c.name))->setCheckState(set ? Qt::Checked : Qt::Unchecked);
-        }
-        w.MarkRead(row.id);
+        for (const ParamControl& bit : row.controls) c.SetCheckState(Name(bit.name), (*r.value >> bit.code) & 1);
+        c.MarkRead(row.id);
         return;
     }
     }
 }
 
-RegisterRead ReadInto(frmMbParameter& w, ParamId id) {
+RegisterRead ReadInto(MbRun& run, ParamId id) {
     const DeviceParameter& row = Parameter(id);
-    const RegisterRead r = ReadRegister(w, row.RegisterFor(TypeCode(w)));
-    ApplyRead(w, row, r);
+    const RegisterRead r = ReadRegister(run, row.RegisterFor(run.code));
+    ApplyRead(run, row, r);
     return r;
 }
 
@@ -119,27 +125,30 @@ const std::vector<SetupRow>& SetupTable() {
     return table;
 }
 
-void SetUpForType(frmMbParameter& w, const DeviceType& type) {
-    SetFrame12Captions(w, type);
-    ApplySetupTable(w, SetupTable(), type);
+void SetUpForType(MbRun& run) {
+    SetFrame12Captions(run.c, run.type);
+    ApplySetupTable(run.c, SetupTable(), run.type);
+}
+
+void SetEnabled(ParameterControls& c, std::initializer_list<const char*> controls, bool enabled) {
+    for (const char* control : controls) c.SetEnabled(Name(control), enabled);
 }
 
 // The impedance switch as read: 0 switches it off, 1 on, with the frames that follow it.
-void ApplyImpedanceRead(frmMbParameter& w, const RegisterRead& r) {
+void ApplyImpedanceRead(MbRun& run, const RegisterRead& r) {
+    ParameterControls& c = run.c;
     const DeviceParameter& row = Parameter(ParamId::ZMode);
     if (r.missing) {
-        w.chkZe->setEnabled(false);
-        w.Frame11->setEnabled(false);
+        SetEnabled(c, {"chkZe", "Frame11"}, false);
         return;
     }
-    w.chkZe->setEnabled(true);
-    w.Frame11->setEnabled(true);
+    SetEnabled(c, {"chkZe", "Frame11"}, true);
     if (r.Failed()) {
-        w.MarkNotRead(row.id);
+        c.MarkNotRead(row.id);
     } else if (*r.value == 0 || *r.value == 1) {
-        w.chkZe->setCheckState(*r.value == 1 ? Qt::Checked : Qt::Unchecked);
-        w.MarkRead(row.id);
-        w.chkZe_Click();  // also when the state did not change
+        c.SetCheckState(QStringLiteral("chkZe"), *r.value);
+        c.MarkRead(row.id);
+        c.ImpedanceSwitched();  // also when the state did not change
     } else {
         Critical(row.readError, ErrorTitle);
     }
@@ -147,79 +156,72 @@ void ApplyImpedanceRead(frmMbParameter& w, const RegisterRead& r) {
 
 // 3023 into the frequency or capacitance options; a device without the register disables
 // them.
-void ReadFrameTwelve(frmMbParameter& w, ParamId id) {
+void ReadFrameTwelve(MbRun& run, ParamId id) {
     const DeviceParameter& row = Parameter(id);
-    const RegisterRead r = ReadRegister(w, row.reg);
+    const RegisterRead r = ReadRegister(run, row.reg);
     if (r.missing) {
-        w.opt50Hz_1uF->setEnabled(false);
-        w.opt60Hz_10uF->setEnabled(false);
-        w.Frame12->setEnabled(false);
+        SetEnabled(run.c, {"opt50Hz_1uF", "opt60Hz_10uF", "Frame12"}, false);
         return;
     }
-    if (id == ParamId::Frequency) {
-        w.opt50Hz_1uF->setEnabled(true);
-        w.opt60Hz_10uF->setEnabled(true);
-    }
-    ApplyRead(w, row, r);
+    if (id == ParamId::Frequency) SetEnabled(run.c, {"opt50Hz_1uF", "opt60Hz_10uF"}, true);
+    ApplyRead(run, row, r);
 }
 
-bool ZOn(frmMbParameter& w) { return w.chkZe->checkState() == Qt::Checked; }
-
 // A Z limit: read while impedance measurement is on, otherwise "---".
-void ReadZLimit(frmMbParameter& w, ParamId id, QLineEdit* box, QLabel* label) {
-    if (ZOn(w)) {
-        const RegisterRead r = ReadRegister(w, Parameter(id).reg);
-        box->setEnabled(true);
-        label->setEnabled(true);
-        box->setText(r.text);
+void ReadZLimit(MbRun& run, ParamId id, const char* box, const char* label) {
+    if (run.ZOn()) {
+        const RegisterRead r = ReadRegister(run, Parameter(id).reg);
+        SetEnabled(run.c, {box, label}, true);
+        run.c.SetText(Name(box), r.text);
     } else {
-        box->setText(Dashes);
-        box->setEnabled(true);
-        label->setEnabled(true);
+        run.c.SetText(Name(box), Dashes);
+        SetEnabled(run.c, {box, label}, true);
     }
 }
 
 // An R activation box: shown only while impedance measurement is on.
-void ReadRActivation(frmMbParameter& w, ParamId id, QCheckBox* box) {
+void ReadRActivation(MbRun& run, ParamId id) {
     const DeviceParameter& row = Parameter(id);
-    const RegisterRead r = ReadRegister(w, row.reg);
+    const QString box = Name(row.FirstControl());
+    const RegisterRead r = ReadRegister(run, row.reg);
     if (r.missing) {
-        box->setVisible(false);
+        run.c.SetVisible(box, false);
         return;
     }
-    box->setVisible(ZOn(w));
-    ApplyRead(w, row, r);
+    run.c.SetVisible(box, run.ZOn());
+    ApplyRead(run, row, r);
 }
 
 // The impedance family; false when the run must stop.
-bool ReadImpedanceDevice(frmMbParameter& w) {
-    ApplyImpedanceRead(w, ReadRegister(w, Parameter(ParamId::ZMode).reg));
-    if (!w.PumpEvents()) return false;
-    ReadFrameTwelve(w, ParamId::Frequency);
-    if (!w.PumpEvents()) return false;
-    ReadZLimit(w, ParamId::ZWarnung, w.txtZWarnung, w.lblZWarnung);
-    if (!w.PumpEvents()) return false;
-    ReadZLimit(w, ParamId::ZAlarm, w.txtZAlarm, w.lblZAlarm);
-    if (!w.PumpEvents()) return false;
-    ReadRActivation(w, ParamId::RWarnungOn, w.chkRWarnung);
-    if (!w.PumpEvents()) return false;
-    ReadRActivation(w, ParamId::RAlarmOn, w.chkRAlarm);
-    return w.PumpEvents();
+bool ReadImpedanceDevice(MbRun& run) {
+    ParameterControls& c = run.c;
+    ApplyImpedanceRead(run, ReadRegister(run, Parameter(ParamId::ZMode).reg));
+    if (!c.PumpEvents()) return false;
+    ReadFrameTwelve(run, ParamId::Frequency);
+    if (!c.PumpEvents()) return false;
+    ReadZLimit(run, ParamId::ZWarnung, "txtZWarnung", "lblZWarnung");
+    if (!c.PumpEvents()) return false;
+    ReadZLimit(run, ParamId::ZAlarm, "txtZAlarm", "lblZAlarm");
+    if (!c.PumpEvents()) return false;
+    ReadRActivation(run, ParamId::RWarnungOn);
+    if (!c.PumpEvents()) return false;
+    ReadRActivation(run, ParamId::RAlarmOn);
+    return c.PumpEvents();
 }
 
-bool ReadTypeSpecific(frmMbParameter& w) {
-    switch (Type(w).family) {
-    case DeviceFamily::Impedance: return ReadImpedanceDevice(w);
+bool ReadTypeSpecific(MbRun& run) {
+    switch (run.type.family) {
+    case DeviceFamily::Impedance: return ReadImpedanceDevice(run);
     case DeviceFamily::Capacitance:
-        if (!w.PumpEvents()) return false;
-        ReadFrameTwelve(w, ParamId::Capacitance);
+        if (!run.c.PumpEvents()) return false;
+        ReadFrameTwelve(run, ParamId::Capacitance);
         return true;
     case DeviceFamily::Battery:
-        if (!w.PumpEvents()) return false;
+        if (!run.c.PumpEvents()) return false;
         for (ParamId id : {ParamId::BattH, ParamId::BattL, ParamId::CrossH, ParamId::CrossL, ParamId::PulsePeriod})
-            ReadInto(w, id);
+            ReadInto(run, id);
         return true;
-    case DeviceFamily::Generator: ReadInto(w, ParamId::GenMode); return true;
+    case DeviceFamily::Generator: ReadInto(run, ParamId::GenMode); return true;
     case DeviceFamily::Plain: return true;
     }
     return true;
@@ -241,14 +243,14 @@ constexpr CommonRead CommonReads[] = {
     {ParamId::AlarmK1, true},   {ParamId::AlarmK2, false},
 };
 
-bool ReadCommon(frmMbParameter& w) {
+bool ReadCommon(MbRun& run) {
     for (const CommonRead& step : CommonReads) {
         const DeviceParameter& row = Parameter(step.id);
-        const bool has = row.types.Has(TypeCode(w));
-        if (step.id == ParamId::CalTest) w.chkCalTest->setEnabled(has);
+        const bool has = row.types.Matches(run.type);
+        if (step.id == ParamId::CalTest) run.c.SetEnabled(QStringLiteral("chkCalTest"), has);
         if (!has) continue;
-        ReadInto(w, step.id);
-        if (step.pumpAfter && !w.PumpEvents()) return false;
+        ReadInto(run, step.id);
+        if (step.pumpAfter && !run.c.PumpEvents()) return false;
     }
     return true;
 }
@@ -257,14 +259,14 @@ bool ReadCommon(frmMbParameter& w) {
 
 // One register, one request; a failure gets the parameter's "Write Error" box after the
 // link's own dialog.
-bool WriteValue(frmMbParameter& w, qint16 reg, qint16 value, const char* failure) {
-    const bool ok = MbWriteRegisters(Link(w), reg, 1, 2, MbLinkIntegerToBytes(value));
+bool WriteValue(MbRun& run, qint16 reg, qint16 value, const char* failure) {
+    const bool ok = MbWriteRegisters(run.link(), reg, 1, 2, MbLinkIntegerToBytes(value));
     if (!ok && failure) Critical(failure, WriteErrorTitle);
     return ok;
 }
 
-bool WriteValue(frmMbParameter& w, const DeviceParameter& row, qint16 value, const char* failure = nullptr) {
-    return WriteValue(w, row.RegisterFor(TypeCode(w)), value, failure ? failure : row.writeError);
+bool WriteValue(MbRun& run, const DeviceParameter& row, qint16 value, const char* failure = nullptr) {
+    return WriteValue(run, row.RegisterFor(run.code), value, failure ? failure : row.writeError);
 }
 
 // The checked number of a limit, rounded as it goes out; nothing (after the range message)
@@ -278,84 +280,83 @@ std::optional<qint16> CheckedLimit(const QString& text, const WriteRange& range)
     return RoundToInteger<qint16>(*v);
 }
 
-void WriteLimit(frmMbParameter& w, const DeviceParameter& row) {
-    const std::optional<WriteRange> range = ModbusWriteRange(row.id, TypeCode(w));
+void WriteLimit(MbRun& run, const DeviceParameter& row) {
+    const std::optional<WriteRange> range = ModbusWriteRange(row.id, run.code);
     if (!range) return;
-    if (const std::optional<qint16> value =
-            CheckedLimit(w.TextBox(QString::fromLatin1(row.FirstControl()))->text(), *range))
-        WriteValue(w, row, *value);
+    if (const std::optional<qint16> value = CheckedLimit(run.c.Text(Name(row.FirstControl())), *range))
+        WriteValue(run, row, *value);
 }
 
-void WriteSwitch(frmMbParameter& w, const DeviceParameter& row) {
-    if (w.IsNotRead(row.id)) return;
-    const bool on = w.CheckBox(QString::fromLatin1(row.FirstControl()))->checkState() != Qt::Unchecked;
-    WriteValue(w, row, on ? 1 : 0);
+void WriteSwitch(MbRun& run, const DeviceParameter& row) {
+    if (run.c.IsNotRead(row.id)) return;
+    const bool on = run.c.CheckState(Name(row.FirstControl())) != 0;
+    WriteValue(run, row, on ? 1 : 0);
 }
 
 // The selected option of a choice row; nullptr when none is selected.
-const ParamControl* SelectedOption(frmMbParameter& w, const DeviceParameter& row) {
-    for (const ParamControl& c : row.controls)
-        if (w.Option(QString::fromLatin1(c.name))->isChecked()) return &c;
+const ParamControl* SelectedOption(MbRun& run, const DeviceParameter& row) {
+    for (const ParamControl& option : row.controls)
+        if (run.c.OptionSelected(Name(option.name))) return &option;
     return nullptr;
 }
 
-void WriteChoice(frmMbParameter& w, const DeviceParameter& row) {
-    const ParamControl* option = SelectedOption(w, row);
+void WriteChoice(MbRun& run, const DeviceParameter& row) {
+    const ParamControl* option = SelectedOption(run, row);
     if (!option) {
         if (row.noChoiceMessage) Critical(row.noChoiceMessage, QString::fromUtf8(row.noChoiceTitle));
         return;
     }
-    WriteValue(w, row, static_cast<qint16>(option->code), option->writeError);
+    WriteValue(run, row, static_cast<qint16>(option->code), option->writeError);
 }
 
-void WriteAlarmWord(frmMbParameter& w, const DeviceParameter& row) {
-    if (w.IsNotRead(row.id)) return;
+void WriteAlarmWord(MbRun& run, const DeviceParameter& row) {
+    if (run.c.IsNotRead(row.id)) return;
     quint16 word = 0;
-    for (const ParamControl& c : row.controls)
-        if (w.CheckBox(QString::fromLatin1(c.name))->checkState() == Qt::Checked) word |= quint16(1u << c.code);
-    WriteValue(w, row, static_cast<qint16>(word));
+    for (const ParamControl& bit : row.controls)
+        if (run.c.CheckState(Name(bit.name)) == 1) word |= quint16(1u << bit.code);
+    WriteValue(run, row, static_cast<qint16>(word));
 }
 
-void WriteParameter(frmMbParameter& w, ParamId id) {
+void WriteParameter(MbRun& run, ParamId id) {
     const DeviceParameter& row = Parameter(id);
-    if (!row.types.Has(TypeCode(w))) return;
+    if (!row.types.Matches(run.type)) return;
     switch (row.kind) {
-    case ParamKind::Limit: WriteLimit(w, row); return;
-    case ParamKind::Switch: WriteSwitch(w, row); return;
-    case ParamKind::Choice: WriteChoice(w, row); return;
-    case ParamKind::AlarmWord: WriteAlarmWord(w, row); return;
+    case ParamKind::Limit: WriteLimit(run, row); return;
+    case ParamKind::Switch: WriteSwitch(run, row); return;
+    case ParamKind::Choice: WriteChoice(run, row); return;
+    case ParamKind::AlarmWord: WriteAlarmWord(run, row); return;
     }
 }
 
 // A Z limit box that shows "---" gets the device's stored limit once the measurement is on.
-void RereadZLimit(frmMbParameter& w, QLineEdit* box, QLabel* label, qint16 reg) {
-    if (box->text() != Dashes) return;
-    const RegisterRead r = ReadRegister(w, reg);
-    box->setEnabled(true);
-    label->setEnabled(true);
-    box->setText(r.text);
+void RereadZLimit(MbRun& run, const char* box, const char* label, qint16 reg) {
+    if (run.c.Text(Name(box)) != Dashes) return;
+    const RegisterRead r = ReadRegister(run, reg);
+    SetEnabled(run.c, {box, label}, true);
+    run.c.SetText(Name(box), r.text);
 }
 
-// The impedance family: the impedance switch first, then the frequency, then the Z limits and the R
-// activations while the measurement is on.
-void WriteImpedance(frmMbParameter& w) {
+// The impedance family: the impedance switch first, then the frequency, then the Z limits
+// and the R activations while the measurement is on.
+void WriteImpedance(MbRun& run) {
+    ParameterControls& c = run.c;
     const DeviceParameter& mode = Parameter(ParamId::ZMode);
-    if (!w.IsNotRead(mode.id)) {
-        const bool on = w.chkZe->checkState() != Qt::Unchecked;
-        if (WriteValue(w, mode, on ? 1 : 0)) {
+    if (!c.IsNotRead(mode.id)) {
+        const bool on = c.CheckState(QStringLiteral("chkZe")) != 0;
+        if (WriteValue(run, mode, on ? 1 : 0)) {
             if (!on) {
-                w.txtZWarnung->setText(Dashes);
-                w.txtZAlarm->setText(Dashes);
+                c.SetText(QStringLiteral("txtZWarnung"), Dashes);
+                c.SetText(QStringLiteral("txtZAlarm"), Dashes);
             } else {
-                RereadZLimit(w, w.txtZWarnung, w.lblZWarnung, Parameter(ParamId::ZWarnung).reg);
-                RereadZLimit(w, w.txtZAlarm, w.lblZAlarm, Parameter(ParamId::ZAlarm).reg);
+                RereadZLimit(run, "txtZWarnung", "lblZWarnung", Parameter(ParamId::ZWarnung).reg);
+                RereadZLimit(run, "txtZAlarm", "lblZAlarm", Parameter(ParamId::ZAlarm).reg);
             }
         }
     }
-    WriteParameter(w, ParamId::Frequency);
-    if (!ZOn(w)) return;
+    WriteParameter(run, ParamId::Frequency);
+    if (!run.ZOn()) return;
     for (ParamId id : {ParamId::ZWarnung, ParamId::ZAlarm, ParamId::RWarnungOn, ParamId::RAlarmOn})
-        WriteParameter(w, id);
+        WriteParameter(run, id);
 }
 
 // The parameters after the impedance step, in order; each only where the type has it.
@@ -368,65 +369,65 @@ constexpr ParamId WriteOrder[] = {
     ParamId::AlarmK1,     ParamId::AlarmK2,
 };
 
-void UpdatePortPanel(frmMbParameter& w) {
-    const AppState& s = w.context().state;
-    w.context().main.SetPortPanel(ModbusPortPanelText(s.ComPort, s.BaudRate, s.FrameFormat));
+// The device takes a new address, parity or baud rate at once: the port is opened again with
+// the setting `apply` makes.
+template <typename Apply>
+void ReopenPort(MbRun& run, Apply apply) {
+    MbLinkClosePort(run.link());
+    apply(run.state());
+    MbLinkOpenPort(run.link());
 }
 
-void ChangeAddress(frmMbParameter& w) {
-    AppState& state = w.context().state;
-    const QString text = w.txtAdresse->text();
-    const WriteRange range = *ModbusWriteRange(ParamId::Address, TypeCode(w));
+void ShowPortPanel(MbRun& run) {
+    const AppState& s = run.state();
+    run.ctx.main.SetPortPanel(ModbusPortPanelText(s.ComPort, s.BaudRate, s.FrameFormat));
+}
+
+void ChangeAddress(MbRun& run) {
+    const QString text = run.c.Text(QStringLiteral("txtAdresse"));
+    const WriteRange range = *ModbusWriteRange(ParamId::Address, run.code);
     const std::optional<double> v = LimitTextValue(text);
     if (!v || !range.Contains(*v)) {
         Critical(range.message, ErrorTitle);
         return;
     }
-    if (*v == state.DeviceAddress) return;
+    if (*v == run.state().DeviceAddress) return;
     const qint16 address = *RoundToInteger<qint16>(*v);
-    if (!WriteValue(w, AddressRegister, address, Parameter(ParamId::Address).writeError)) return;
-    MbLinkClosePort(Link(w));
-    MbLinkSetDeviceAddress(state, text);
-    MbLinkOpenPort(Link(w));
-    w.context().main.SetAddressPanel(QStringLiteral("ModBus-Geräteadresse = ") + NumberToText(state.DeviceAddress));
+    if (!WriteValue(run, AddressRegister, address, Parameter(ParamId::Address).writeError)) return;
+    ReopenPort(run, [&text](AppState& state) { MbLinkSetDeviceAddress(state, text); });
+    run.ctx.main.SetAddressPanel(QStringLiteral("ModBus-Geräteadresse = ") + NumberToText(run.state().DeviceAddress));
 }
 
-void ChangeParity(frmMbParameter& w) {
+void ChangeParity(MbRun& run) {
     static const char* const frames[] = {",n,8,1", ",o,8,1", ",e,8,1"};
-    AppState& state = w.context().state;
-    const ParamControl* option = SelectedOption(w, Parameter(ParamId::Parity));
+    const ParamControl* option = SelectedOption(run, Parameter(ParamId::Parity));
     if (!option) return;
     const QString frame = QString::fromLatin1(frames[option->code]);
-    if (state.FrameFormat == frame) return;
-    WriteValue(w, ParityRegister, static_cast<qint16>(option->code), nullptr);
-    MbLinkClosePort(Link(w));
-    state.FrameFormat = frame;
-    MbLinkOpenPort(Link(w));
-    UpdatePortPanel(w);
+    if (run.state().FrameFormat == frame) return;
+    WriteValue(run, ParityRegister, static_cast<qint16>(option->code), nullptr);
+    ReopenPort(run, [&frame](AppState& state) { state.FrameFormat = frame; });
+    ShowPortPanel(run);
 }
 
-void ChangeBaudRate(frmMbParameter& w) {
-    AppState& state = w.context().state;
-    const ParamControl* option = SelectedOption(w, Parameter(ParamId::Baud));
+void ChangeBaudRate(MbRun& run) {
+    const ParamControl* option = SelectedOption(run, Parameter(ParamId::Baud));
     if (!option) return;
     if (option->code != 0) {
         const qint32 rate = BaudRateOfCode(option->code);
-        if (state.BaudRate == rate) return;
-        WriteValue(w, BaudRegister, static_cast<qint16>(option->code), nullptr);
-        MbLinkClosePort(Link(w));
-        state.BaudRate = rate;
-        MbLinkOpenPort(Link(w));
-        UpdatePortPanel(w);
+        if (run.state().BaudRate == rate) return;
+        WriteValue(run, BaudRegister, static_cast<qint16>(option->code), nullptr);
+        ReopenPort(run, [rate](AppState& state) { state.BaudRate = rate; });
+        ShowPortPanel(run);
         return;
     }
-    if (state.BaudRate == 0) return;
-    WriteValue(w, BaudRegister, 0, nullptr);
+    if (run.state().BaudRate == 0) return;
+    WriteValue(run, BaudRegister, 0, nullptr);
     MsgBox(QStringLiteral("Es wurde auf das QVX-Protokoll umgeschaltet, daher wird die Anwendung geschlossen"),
            vbInformation, QStringLiteral("Hinweis"));
     // The device now speaks QVX: the program ends, and the user starts it again with the QVX
     // interface. The configuration file keeps the Modbus settings.
-    MbLinkClosePort(Link(w));
-    CloseAfterProtocolSwitch(w);
+    MbLinkClosePort(run.link());
+    run.c.CloseForProtocolSwitch();
     MbLinkUnloadAllForms();
 }
 
@@ -469,23 +470,23 @@ QString ModbusPortPanelText(qint16 comPort, qint32 baudRate, const QString& fram
            NumberToText(static_cast<qint64>(baudRate)).trimmed() + frameFormat.trimmed();
 }
 
-void MbReadParameters(frmMbParameter& w) {
-    LinkContext& link = Link(w);
-    MbLinkOpenPort(link);
-    SetUpForType(w, Type(w));
-    if (ReadTypeSpecific(w) && w.PumpEvents()) ReadCommon(w);
-    MbLinkClosePort(link);
+void MbReadParameters(ParameterControls& controls, AppContext& ctx) {
+    MbRun run(controls, ctx);
+    MbLinkOpenPort(run.link());
+    SetUpForType(run);
+    if (ReadTypeSpecific(run) && controls.PumpEvents()) ReadCommon(run);
+    MbLinkClosePort(run.link());
 }
 
-void MbWriteParameters(frmMbParameter& w) {
-    LinkContext& link = Link(w);
-    MbLinkOpenPort(link);
-    if (Type(w).Is(DeviceFamily::Impedance)) WriteImpedance(w);
-    for (ParamId id : WriteOrder) WriteParameter(w, id);
-    ChangeAddress(w);
-    ChangeParity(w);
-    ChangeBaudRate(w);
-    MbLinkClosePort(link);
+void MbWriteParameters(ParameterControls& controls, AppContext& ctx) {
+    MbRun run(controls, ctx);
+    MbLinkOpenPort(run.link());
+    if (run.type.Is(DeviceFamily::Impedance)) WriteImpedance(run);
+    for (ParamId id : WriteOrder) WriteParameter(run, id);
+    ChangeAddress(run);
+    ChangeParity(run);
+    ChangeBaudRate(run);
+    MbLinkClosePort(run.link());
 }
 
 }  // namespace varnex

@@ -5,19 +5,20 @@
 #include <QtGlobal>
 #include <optional>
 
+#include "forms/app_context.h"
+#include "parameters/parameter_controls.h"
+
 namespace varnex {
 
-class frmMbParameter;
+// Reads every parameter of the connected device type over Modbus into the controls, after
+// preparing the controls for the type; opens and closes the port. Pumps events between the
+// reads and stops early when the window is being closed.
+void MbReadParameters(ParameterControls& controls, AppContext& ctx);
 
-// Reads every parameter of the connected device type over Modbus into the window's
-// controls, after preparing the controls for the type; opens and closes the port. Pumps
-// events between the reads and stops early when the window is being closed.
-void MbReadParameters(frmMbParameter& window);
-
-// Checks and writes every parameter the window shows over Modbus, one register per request,
-// then changes bus address, parity and baud rate where the window asks for it. Selecting the
-// QVX protocol switches the device over and ends the program.
-void MbWriteParameters(frmMbParameter& window);
+// Checks and writes every parameter the controls show over Modbus, one register per request,
+// then changes bus address, parity and baud rate where the controls ask for it. Selecting
+// the QVX protocol switches the device over and ends the program.
+void MbWriteParameters(ParameterControls& controls, AppContext& ctx);
 
 // What the read of one parameter register gave.
 struct RegisterRead {

@@ -6,7 +6,6 @@
 #include "common/conversions.h"
 #include "link/modbus_link.h"
 #include "link/qvx_link.h"
-#include "parameters/frm_mb_parameter.h"
 #include "parameters/mb_parameters.h"
 #include "parameters/parameter_catalogue.h"
 #include "parameters/qvx_parameter_index.h"
@@ -29,12 +28,16 @@ constexpr qint16 ImpedanceSettleMs = 200;
 void Critical(const QString& text, const QString& title = ErrorTitle) { MsgBox(text, vbCritical, title); }
 void Critical(const char* text, const QString& title = ErrorTitle) { Critical(QString::fromUtf8(text), title); }
 
-// One read or write: the window, the link and whether the device left an exchange unanswered.
+QString Name(const char* control) { return QString::fromLatin1(control); }
+
+// One read or write: the controls, the link and whether the device left an exchange
+// unanswered.
 struct QvxRun {
-    explicit QvxRun(frmMbParameter& window)
-        : w(window),
-          link(window.context().link),
-          state(window.context().state),
+    QvxRun(ParameterControls& controls, AppContext& context)
+        : c(controls),
+          ctx(context),
+          link(context.link),
+          state(context.state),
           type(state.DeviceTypeCode),
           device(DeviceTypeOf(type)) {}
 
@@ -68,7 +71,10 @@ struct QvxRun {
         return FindParameter(QString::fromLatin1(control), type);
     }
 
-    frmMbParameter& w;
+    bool ZOn() const { return c.CheckState(QStringLiteral("chkZe")) == 1; }
+
+    ParameterControls& c;
+    AppContext& ctx;
     LinkContext& link;
     AppState& state;
     int type;
@@ -86,44 +92,42 @@ std::optional<int> Code(const QString& value) {
 // The digits of a checked limit as they go out: a whole number, never the box's own text.
 QString Digits(double checked) { return QString::number(RoundToInteger<qint32>(checked).value_or(0)); }
 
-bool ZOn(frmMbParameter& w) { return w.chkZe->checkState() == Qt::Checked; }
-
 // A text box the device did not answer for: the user has been told, and it is not written.
-bool NotRead(const QLineEdit* box) { return box->text() == Timeout; }
+bool NotRead(QvxRun& run, const char* box) { return run.c.Text(Name(box)) == Timeout; }
+
+void SetEnabled(ParameterControls& c, std::initializer_list<const char*> controls, bool enabled) {
+    for (const char* control : controls) c.SetEnabled(Name(control), enabled);
+}
+
+void SetVisible(ParameterControls& c, std::initializer_list<const char*> controls, bool visible) {
+    for (const char* control : controls) c.SetVisible(Name(control), visible);
+}
 
 // ---- reading ----------------------------------------------------------------------------
 
 // A check box whose parameter the device did not report: the dimmed third state, and a mark
 // that keeps the write from sending it until someone sets the box.
 void ShowCheckNotRead(QvxRun& run, const char* control) {
-    QCheckBox* box = run.w.CheckBox(QString::fromLatin1(control));
-    if (box->checkState() != Qt::PartiallyChecked) {
-        box->setCheckState(Qt::PartiallyChecked);
-        // Once set again, the box is a plain two-state box.
-        QObject::connect(box, &QCheckBox::stateChanged, box, [box] { box->setTristate(false); },
-                         Qt::SingleShotConnection);
-    }
-    if (const DeviceParameter* row = run.Catalogue(control)) run.w.MarkNotRead(row->id);
+    run.c.ShowCheckNotRead(Name(control));
+    if (const DeviceParameter* row = run.Catalogue(control)) run.c.MarkNotRead(row->id);
 }
 
 void SetCheck(QvxRun& run, const char* control, bool on) {
-    run.w.CheckBox(QString::fromLatin1(control))->setCheckState(on ? Qt::Checked : Qt::Unchecked);
-    if (const DeviceParameter* row = run.Catalogue(control)) run.w.MarkRead(row->id);
+    run.c.SetCheckState(Name(control), on ? 1 : 0);
+    if (const DeviceParameter* row = run.Catalogue(control)) run.c.MarkRead(row->id);
 }
 
-QRadioButton* FirstOption(QvxRun& run, const QvxParameter& p) {
-    return run.w.Option(QString::fromLatin1(p.options.front().control));
-}
+QString FirstOption(const QvxParameter& p) { return Name(p.options.front().control); }
 
 // A parameter the device did not answer for keeps no value that a write could send: a text
 // box shows the time-out, a check box the third state, an option group no option.
 void ShowNotRead(QvxRun& run, const QvxParameter& p) {
     switch (p.coding) {
-    case QvxCoding::Text: run.w.TextBox(QString::fromLatin1(p.control))->setText(Timeout); return;
+    case QvxCoding::Text: run.c.SetText(Name(p.control), Timeout); return;
     case QvxCoding::Switch:
     case QvxCoding::ActiveFlag:
     case QvxCoding::OffFlag: ShowCheckNotRead(run, p.control); return;
-    case QvxCoding::Options: run.w.GroupOf(FirstOption(run, p))->Clear(); return;
+    case QvxCoding::Options: run.c.ClearOptions(FirstOption(p)); return;
     case QvxCoding::ZMode: return;  // the impedance step handles it
     }
 }
@@ -131,7 +135,7 @@ void ShowNotRead(QvxRun& run, const QvxParameter& p) {
 void ApplyValue(QvxRun& run, const QvxParameter& p, const QString& value) {
     const std::optional<int> code = Code(value);
     switch (p.coding) {
-    case QvxCoding::Text: run.w.TextBox(QString::fromLatin1(p.control))->setText(value); return;
+    case QvxCoding::Text: run.c.SetText(Name(p.control), value); return;
     case QvxCoding::Switch:
         if (code == 0 || code == 1)
             SetCheck(run, p.control, code == 1);
@@ -143,7 +147,7 @@ void ApplyValue(QvxRun& run, const QvxParameter& p, const QString& value) {
     case QvxCoding::Options: {
         const char* option = code ? QvxOptionFor(p, *code) : nullptr;
         if (option)
-            run.w.GroupOf(FirstOption(run, p))->Select(run.w.Option(QString::fromLatin1(option)));
+            run.c.SetOptionSelected(Name(option), true);
         else
             Critical(p.invalid);
         return;
@@ -193,25 +197,25 @@ const std::vector<SetupRow>& SetupTable() {
     return table;
 }
 
-void SetUpForType(frmMbParameter& w, const DeviceType& type) {
-    SetFrame12Captions(w, type);
-    ApplySetupTable(w, SetupTable(), type);
+void SetUpForType(QvxRun& run) {
+    SetFrame12Captions(run.c, run.device);
+    ApplySetupTable(run.c, SetupTable(), run.device);
 }
 
 // A Z limit while the measurement is on; "off" otherwise.
-void ReadZLimit(QvxRun& run, const char* control, QLineEdit* box, QLabel* label) {
-    box->setEnabled(true);
-    label->setEnabled(true);
-    if (!ZOn(run.w)) {
-        box->setText(Off);
+void ReadZLimit(QvxRun& run, const char* box, const char* label) {
+    SetEnabled(run.c, {box, label}, true);
+    if (!run.ZOn()) {
+        run.c.SetText(Name(box), Off);
         return;
     }
-    ReadInto(run, control);
+    ReadInto(run, box);
 }
 
 // The impedance family: impedance measurement with its frequency, its limits and the R flags.
 bool ReadImpedance(QvxRun& run) {
-    frmMbParameter& w = run.w;
+    ParameterControls& c = run.c;
+    const QString chkZe = QStringLiteral("chkZe");
     const QvxParameter& mode = *run.Row("chkZe");
     const DeviceParameter& modeRow = Parameter(ParamId::ZMode);
     if (const std::optional<QString> value = run.Value(QvxQuery(mode))) {
@@ -219,34 +223,33 @@ bool ReadImpedance(QvxRun& run) {
         for (const QvxOption& option : mode.options)
             if (*value == QString::number(option.code)) frequency = &option;
         if (*value == Off) {
-            w.chkZe->setCheckState(Qt::Unchecked);
-            w.MarkRead(modeRow.id);
-            w.chkRWarnung->setVisible(false);
-            w.chkRAlarm->setVisible(false);
+            c.SetCheckState(chkZe, 0);
+            c.MarkRead(modeRow.id);
+            SetVisible(c, {"chkRWarnung", "chkRAlarm"}, false);
         } else if (frequency) {
-            w.chkZe->setCheckState(Qt::Checked);
-            w.MarkRead(modeRow.id);
-            w.GroupOf(w.opt50Hz_1uF)->Select(w.Option(QString::fromLatin1(frequency->control)));
+            c.SetCheckState(chkZe, 1);
+            c.MarkRead(modeRow.id);
+            c.SetOptionSelected(Name(frequency->control), true);
         } else {
-            w.chkZe->setEnabled(false);
+            c.SetEnabled(chkZe, false);
         }
     } else {
         // Not read: its state stays, disabled and marked, so no write switches it.
-        w.chkZe->setEnabled(false);
-        w.MarkNotRead(modeRow.id);
+        c.SetEnabled(chkZe, false);
+        c.MarkNotRead(modeRow.id);
     }
 
-    if (!w.PumpEvents()) return false;
-    ReadZLimit(run, "txtZWarnung", w.txtZWarnung, w.lblZWarnung);
-    if (!w.PumpEvents()) return false;
-    ReadZLimit(run, "txtZAlarm", w.txtZAlarm, w.lblZAlarm);
+    if (!c.PumpEvents()) return false;
+    ReadZLimit(run, "txtZWarnung", "lblZWarnung");
+    if (!c.PumpEvents()) return false;
+    ReadZLimit(run, "txtZAlarm", "lblZAlarm");
     for (const char* flag : {"chkRWarnung", "chkRAlarm"}) {
-        if (!w.PumpEvents()) return false;
+        if (!c.PumpEvents()) return false;
         const QvxParameter& p = *run.Row(flag);
         const std::optional<QString> value = run.Value(QvxQuery(p));
         // With the measurement off the flag is not used: the reply is ignored.
-        if (!ZOn(w)) continue;
-        w.CheckBox(QString::fromLatin1(flag))->setVisible(true);
+        if (!run.ZOn()) continue;
+        c.SetVisible(Name(flag), true);
         if (value)
             ApplyValue(run, p, *value);
         else
@@ -267,20 +270,19 @@ constexpr const char* CommonReads[] = {
 };
 
 bool ReadAll(QvxRun& run) {
-    frmMbParameter& w = run.w;
-    SetUpForType(w, run.device);
+    ParameterControls& c = run.c;
+    SetUpForType(run);
     if (run.device.Is(DeviceFamily::Impedance)) {
         if (!ReadImpedance(run)) return false;
     } else {
-        if (!w.PumpEvents()) return false;
+        if (!c.PumpEvents()) return false;
         for (const char* control : TypeReads) ReadInto(run, control);
     }
     // Parameter files are not offered under QVX.
-    w.cmd_Para_File_open->setVisible(false);
-    w.cmd_Para_File_Save->setVisible(false);
+    SetVisible(c, {"cmd_Para_File_open", "cmd_Para_File_Save"}, false);
     for (const char* control : CommonReads) {
         if (!run.Row(control)) continue;
-        if (!w.PumpEvents()) return false;
+        if (!c.PumpEvents()) return false;
         ReadInto(run, control);
     }
     return true;
@@ -291,7 +293,7 @@ bool ReadAll(QvxRun& run) {
 // The option selected in a row's group, or nullptr.
 const QvxOption* Selected(QvxRun& run, const QvxParameter& p) {
     for (const QvxOption& option : p.options)
-        if (run.w.Option(QString::fromLatin1(option.control))->isChecked()) return &option;
+        if (run.c.OptionSelected(Name(option.control))) return &option;
     return nullptr;
 }
 
@@ -299,10 +301,9 @@ const QvxOption* Selected(QvxRun& run, const QvxParameter& p) {
 void WriteLimit(QvxRun& run, const char* control) {
     const QvxParameter* p = run.Row(control);
     if (!p) return;
-    const QLineEdit* box = run.w.TextBox(QString::fromLatin1(control));
-    if (NotRead(box)) return;
+    if (NotRead(run, control)) return;
     const std::optional<WriteRange> range = QvxWriteRange(run.Catalogue(control)->id, run.type);
-    const std::optional<double> v = LimitTextValue(box->text());
+    const std::optional<double> v = LimitTextValue(run.c.Text(Name(control)));
     if (!v || !range->Contains(*v)) {
         Critical(range->message);
         return;
@@ -314,9 +315,9 @@ void WriteLimit(QvxRun& run, const char* control) {
 void WriteSwitch(QvxRun& run, const char* control) {
     const QvxParameter* p = run.Row(control);
     if (!p) return;
-    const QCheckBox* box = run.w.CheckBox(QString::fromLatin1(control));
-    if (run.w.IsNotRead(run.Catalogue(control)->id) || box->checkState() == Qt::PartiallyChecked) return;
-    const int code = box->checkState() == Qt::Unchecked ? 0 : 1;
+    const int state = run.c.CheckState(Name(control));
+    if (run.c.IsNotRead(run.Catalogue(control)->id) || state == 2) return;
+    const int code = state == 0 ? 0 : 1;
     if (p->index)
         run.Set(p->index, QString::number(code));
     else
@@ -338,45 +339,41 @@ bool WriteOptions(QvxRun& run, const char* control) {
 
 // The impedance family, before the limits: switch and frequency, then the Z limits while it is on.
 void WriteImpedance(QvxRun& run) {
-    frmMbParameter& w = run.w;
+    ParameterControls& c = run.c;
     const int index = run.Row("chkZe")->index;
     // A switch the device did not report is left alone, and so is everything that hangs on it.
-    if (w.IsNotRead(ParamId::ZMode)) return;
-    if (w.chkZe->checkState() == Qt::Unchecked) {
+    if (c.IsNotRead(ParamId::ZMode)) return;
+    if (c.CheckState(QStringLiteral("chkZe")) == 0) {
         run.Set(index, QStringLiteral("0"));
-        w.chkRWarnung->setVisible(false);
-        w.chkRAlarm->setVisible(false);
+        SetVisible(c, {"chkRWarnung", "chkRAlarm"}, false);
         MbLinkWait(run.link, ImpedanceSettleMs);
     } else {
         run.Set(index, QStringLiteral("1"));
-        if (!w.opt60Hz_10uF->isChecked() || w.opt50Hz_1uF->isChecked()) {
+        if (!c.OptionSelected(QStringLiteral("opt60Hz_10uF")) || c.OptionSelected(QStringLiteral("opt50Hz_1uF"))) {
             run.Set(index, QStringLiteral("500"));
-            w.GroupOf(w.opt50Hz_1uF)->Select(w.opt50Hz_1uF);
+            c.SetOptionSelected(QStringLiteral("opt50Hz_1uF"), true);
         } else {
             run.Set(index, QStringLiteral("600"));
         }
         MbLinkWait(run.link, ImpedanceSettleMs);
         // Limits that were off come back from the device before they are checked.
-        if (w.txtZWarnung->text() == Off) {
-            w.txtZWarnung->setEnabled(true);
-            w.lblZWarnung->setEnabled(true);
+        if (c.Text(QStringLiteral("txtZWarnung")) == Off) {
+            SetEnabled(c, {"txtZWarnung", "lblZWarnung"}, true);
             ReadInto(run, "txtZWarnung");
         }
-        if (w.txtZAlarm->text() == Off) {
-            w.txtZAlarm->setEnabled(true);
-            w.lblZAlarm->setEnabled(true);
+        if (c.Text(QStringLiteral("txtZAlarm")) == Off) {
+            SetEnabled(c, {"txtZAlarm", "lblZAlarm"}, true);
             ReadInto(run, "txtZAlarm");
         }
-        if (w.chkRAlarm->isHidden() && w.chkRWarnung->isHidden()) {
-            w.chkRWarnung->setVisible(true);
-            w.chkRAlarm->setVisible(true);
+        if (c.IsHidden(QStringLiteral("chkRAlarm")) && c.IsHidden(QStringLiteral("chkRWarnung"))) {
+            SetVisible(c, {"chkRWarnung", "chkRAlarm"}, true);
             ReadInto(run, "txtRWarnung");
-            w.chkRWarnung->setCheckState(Qt::Unchecked);
+            c.SetCheckState(QStringLiteral("chkRWarnung"), 0);
             ReadInto(run, "txtRAlarm");
-            w.chkRAlarm->setCheckState(Qt::Unchecked);
+            c.SetCheckState(QStringLiteral("chkRAlarm"), 0);
         }
     }
-    if (!ZOn(w)) return;
+    if (!run.ZOn()) return;
     WriteLimit(run, "txtZWarnung");
     WriteLimit(run, "txtZAlarm");
 }
@@ -384,15 +381,16 @@ void WriteImpedance(QvxRun& run) {
 // An R limit. "off" switches it off; with impedance measurement on, 0 does too, and the
 // narrower Z-mode range holds. Any other value outside the range gets the message and
 // nothing goes out: the alarm is never switched off because a value did not fit.
-void WriteRLimit(QvxRun& run, const char* control, QCheckBox* flag) {
+void WriteRLimit(QvxRun& run, const char* control, const char* flag) {
+    ParameterControls& c = run.c;
     const QvxParameter& p = *run.Row(control);
-    QLineEdit* box = run.w.TextBox(QString::fromLatin1(control));
-    if (NotRead(box)) return;
-    const bool z = run.device.Is(DeviceFamily::Impedance) && ZOn(run.w) && !run.w.IsNotRead(ParamId::ZMode);
-    const std::optional<double> v = LimitTextValue(box->text());
-    if (box->text() == Off || (z && v == 0.0)) {
-        if (z) flag->setCheckState(Qt::Unchecked);
-        box->setText(Off);
+    if (NotRead(run, control)) return;
+    const QString text = c.Text(Name(control));
+    const bool z = run.device.Is(DeviceFamily::Impedance) && run.ZOn() && !c.IsNotRead(ParamId::ZMode);
+    const std::optional<double> v = LimitTextValue(text);
+    if (text == Off || (z && v == 0.0)) {
+        if (z) c.SetCheckState(Name(flag), 0);
+        c.SetText(Name(control), Off);
         run.Set(p.index, QStringLiteral("0"));
         return;
     }
@@ -405,30 +403,31 @@ void WriteRLimit(QvxRun& run, const char* control, QCheckBox* flag) {
 
 // Under- or overvoltage: the active flag follows the number (above `onAbove`), and a limit
 // of 0 is sent as "off". A text with no number in it is refused: it is never sent as 0.
-void WriteVoltage(QvxRun& run, const char* control, QCheckBox* flag, double onAbove) {
+void WriteVoltage(QvxRun& run, const char* control, const char* flag, double onAbove) {
+    ParameterControls& c = run.c;
     const QvxParameter* p = run.Row(control);
     if (!p) return;
-    QLineEdit* box = run.w.TextBox(QString::fromLatin1(control));
-    if (NotRead(box)) return;
+    if (NotRead(run, control)) return;
+    const QString box = Name(control);
     const std::optional<WriteRange> range = QvxWriteRange(run.Catalogue(control)->id, run.type);
-    const std::optional<double> v = box->text() == Off ? std::optional<double>(0) : LimitTextValue(box->text());
+    const std::optional<double> v = c.Text(box) == Off ? std::optional<double>(0) : LimitTextValue(c.Text(box));
     if (!v) {
         Critical(range->message);
         return;
     }
     if (*v > onAbove) {
-        flag->setCheckState(Qt::Checked);
+        c.SetCheckState(Name(flag), 1);
     } else {
-        flag->setCheckState(Qt::Unchecked);
-        box->setText(Off);
+        c.SetCheckState(Name(flag), 0);
+        c.SetText(box, Off);
     }
     if (range->Contains(*v)) {
         run.Set(p->index, Digits(*v));
-    } else if (box->text() == Off) {
+    } else if (c.Text(box) == Off) {
         run.Set(p->index, QStringLiteral("0"));
     } else {
         Critical(range->message);
-        box->setText(Off);
+        c.SetText(box, Off);
     }
 }
 
@@ -458,9 +457,9 @@ void WriteTypeSettings(QvxRun& run) {
 
 void ChangeAddress(QvxRun& run) {
     const DeviceParameter& row = Parameter(ParamId::Address);
-    if (NotRead(run.w.txtAdresse)) return;
+    if (NotRead(run, "txtAdresse")) return;
     const WriteRange range = *QvxWriteRange(row.id, run.type);
-    const std::optional<double> v = LimitTextValue(run.w.txtAdresse->text());
+    const std::optional<double> v = LimitTextValue(run.c.Text(QStringLiteral("txtAdresse")));
     if (!v || *v != std::floor(*v) || !range.Contains(*v)) {
         Critical(range.message);
         return;
@@ -475,8 +474,7 @@ void ChangeAddress(QvxRun& run) {
     QvxLinkClosePort(run.link);
     QvxLinkSetAddress(run.state, address);
     QvxLinkOpenPort(run.link);
-    run.w.context().main.SetAddressPanel(QStringLiteral("QVX-Geräteadresse = ") +
-                                         QString::number(run.state.DeviceAddress));
+    run.ctx.main.SetAddressPanel(QStringLiteral("QVX-Geräteadresse = ") + QString::number(run.state.DeviceAddress));
 }
 
 QString SwitchNotice(qint32 rate) {
@@ -502,22 +500,21 @@ void SwitchToModbus(QvxRun& run) {
     state.BaudRate = BaudRateOfCode(option->code);
     state.FrameFormat = QStringLiteral(",e,8,1");
     MsgBox(SwitchNotice(state.BaudRate), vbInformation, QStringLiteral("Hinweis"));
-    run.w.context().main.SetPortPanel(ModbusPortPanelText(state.ComPort, state.BaudRate, state.FrameFormat));
+    run.ctx.main.SetPortPanel(ModbusPortPanelText(state.ComPort, state.BaudRate, state.FrameFormat));
     // The device now speaks Modbus: the program ends, and the configuration file keeps the
     // QVX settings for the next start.
     MbLinkClosePort(run.link);
-    CloseAfterProtocolSwitch(run.w);
+    run.c.CloseForProtocolSwitch();
     MbLinkUnloadAllForms();
 }
 
 void WriteAll(QvxRun& run) {
-    frmMbParameter& w = run.w;
     if (run.device.Is(DeviceFamily::Impedance)) WriteImpedance(run);
     WriteTypeSettings(run);
-    WriteRLimit(run, "txtRWarnung", w.chkRWarnung);
-    WriteRLimit(run, "txtRAlarm", w.chkRAlarm);
-    WriteVoltage(run, "txtUnterSpg", w.chkUnterspg, 0);
-    WriteVoltage(run, "txtUeberSpg", w.chkUeberSpg, 1);
+    WriteRLimit(run, "txtRWarnung", "chkRWarnung");
+    WriteRLimit(run, "txtRAlarm", "chkRAlarm");
+    WriteVoltage(run, "txtUnterSpg", "chkUnterspg", 0);
+    WriteVoltage(run, "txtUeberSpg", "chkUeberSpg", 1);
     WriteSwitch(run, "chkMemory");
     WriteOptions(run, "optR1no");
     WriteOptions(run, "optR2no");
@@ -537,16 +534,16 @@ const QString SilentWriteMessage = QStringLiteral(
 
 }  // namespace
 
-void QvxReadParameters(frmMbParameter& window) {
-    QvxRun run(window);
+void QvxReadParameters(ParameterControls& controls, AppContext& ctx) {
+    QvxRun run(controls, ctx);
     QvxLinkOpenPort(run.link);
     const bool complete = ReadAll(run);
     QvxLinkClosePort(run.link);
     if (complete && run.unanswered) Critical(SilentReadMessage);
 }
 
-void QvxWriteParameters(frmMbParameter& window) {
-    QvxRun run(window);
+void QvxWriteParameters(ParameterControls& controls, AppContext& ctx) {
+    QvxRun run(controls, ctx);
     QvxLinkOpenPort(run.link);
     WriteAll(run);
     // Each of the interface steps reports its own failure.

@@ -10,10 +10,9 @@
 #include <vector>
 
 #include "common/device_types.h"
+#include "parameters/parameter_controls.h"
 
 namespace varnex {
-
-class frmMbParameter;
 
 // The text of a text box whose parameter the device type does not have.
 inline const QString NoParameterText = QStringLiteral("---");
@@ -48,15 +47,15 @@ inline SetupRow ByFeature(std::vector<const char*> controls, DeviceFeature featu
     return SetupRow{std::move(controls), {}, feature, has, lacks};
 }
 
-// Applies `what` to each named control of the window.
-void ApplySetup(frmMbParameter& window, const std::vector<const char*>& controls, unsigned what);
+// Applies `what` to each named control ("---" goes into the text boxes among them).
+void ApplySetup(ParameterControls& controls, const std::vector<const char*>& names, unsigned what);
 
 // Applies the actions of the type's column, row by row.
-void ApplySetupTable(frmMbParameter& window, const std::vector<SetupRow>& table, const DeviceType& type);
+void ApplySetupTable(ParameterControls& controls, const std::vector<SetupRow>& table, const DeviceType& type);
 
 // Frame12 and its first two options name the mains frequency of the impedance measurement,
 // the leakage capacitance (capacitance family), or the capacitance with the frequency captions
 // (others).
-void SetFrame12Captions(frmMbParameter& window, const DeviceType& type);
+void SetFrame12Captions(ParameterControls& controls, const DeviceType& type);
 
 }  // namespace varnex

@@ -448,8 +448,7 @@ TEST_F(MbWriteTest, CodeThatSetsAFailedSwitchLiftsItsMark) {
     EXPECT_EQ(WrittenTo(3012), std::nullopt);
     EXPECT_EQ(WrittenTo(3028), std::nullopt);
     // A parameter file sets the box to the state it shows already, and says so.
-    form->chkMemory->setCheckState(form->chkMemory->checkState());
-    form->ClearNotReadMark(QStringLiteral("chkMemory"));
+    form->SetCheckState(QStringLiteral("chkMemory"), form->CheckState(QStringLiteral("chkMemory")));
     // One bit box changed by code stands for the whole word.
     form->chkR2_Bit[4]->setCheckState(form->chkR2_Bit[4]->isChecked() ? Qt::Unchecked : Qt::Checked);
     Write();

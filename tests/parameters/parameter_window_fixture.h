@@ -22,11 +22,11 @@ namespace varnex::test {
 
 inline QString Identity(int type) { return sim::Device({.type = type}).ModbusIdentity(); }
 
-class ParameterWindowTest : public ::testing::Test {
-protected:
-    // Builds the device and the program's state for a detected device of `type`.
+// A simulated device of `type` on the line: the device, the fake port that hands it every
+// frame and the program's state of a detected device on COM1. Whatever an earlier connection
+// left goes first: its window, then the port, then its device.
+struct SimulatedLine {
     void Connect(int type, const sim::DeviceConfig& config) {
-        // A window of an earlier connection goes first, then the port, then its device.
         fx.reset();
         port.reset();
         device = std::make_unique<sim::Device>(config);
@@ -49,6 +49,16 @@ protected:
         s.DeviceTypeCode = static_cast<quint8>(type);
         s.DeviceTypeString = device->ModbusIdentity();
     }
+
+    std::unique_ptr<sim::Device> device;
+    std::unique_ptr<FakeSerialPort> port;
+    std::unique_ptr<WindowFixture> fx;
+};
+
+class ParameterWindowTest : public ::testing::Test {
+protected:
+    // Builds the device and the program's state for a detected device of `type`.
+    void Connect(int type, const sim::DeviceConfig& config) { line_.Connect(type, config); }
     void Connect(int type) { Connect(type, {.type = type, .address = 5}); }
 
     frmMbParameter* Open() {
@@ -88,9 +98,14 @@ protected:
     }
 
     MsgBoxRecorder boxes;
-    std::unique_ptr<sim::Device> device;
-    std::unique_ptr<FakeSerialPort> port;
-    std::unique_ptr<WindowFixture> fx;
+
+private:
+    SimulatedLine line_;
+
+protected:
+    std::unique_ptr<sim::Device>& device = line_.device;
+    std::unique_ptr<FakeSerialPort>& port = line_.port;
+    std::unique_ptr<WindowFixture>& fx = line_.fx;
     QPointer<frmMbParameter> form;
 };
 
