@@ -300,9 +300,9 @@ void frmModBus::mnuMonitor_Click() {
         return;
     }
     if (!state_.IsQvx() && DeviceTypeOf(state_.DeviceTypeCode).monitor == MonitorKind::Battery) {
-        OpenBatteryMonitorWindow();
+        OpenWorkingWindow<frmBatMonitor>();
     } else {
-        OpenMonitorWindow();
+        OpenWorkingWindow<frmMbMonitor>();
     }
 }
 
@@ -311,14 +311,14 @@ void frmModBus::mnuParameter_Click() {
         ShowNotice(SetupFirstNotice);
         return;
     }
-    OpenParameterWindow();
+    OpenWorkingWindow<frmMbParameter>();
 }
 
 void frmModBus::mnuMessReg_Click() {
     if (state_.IsQvx()) {
         ShowNotice(ModbusOnlyNotice);
     } else if (state_.DeviceAddress != 0 && state_.ComPort != 0) {
-        OpenMessRegWindow();
+        OpenWorkingWindow<frmMessReg>();
     } else {
         ShowNotice(SetupFirstNotice);
     }
@@ -328,7 +328,7 @@ void frmModBus::mnuParaReg_Click() {
     if (state_.IsQvx()) {
         ShowNotice(ModbusOnlyNotice);
     } else if (state_.DeviceAddress != 0 && state_.ComPort != 0) {
-        OpenParaRegWindow();
+        OpenWorkingWindow<frmParaReg>();
     } else {
         ShowNotice(SetupFirstNotice);
     }
@@ -339,17 +339,10 @@ void frmModBus::OpenWhole() {
     if (T* form = OpenChildForm<T>(ctx_)) ShowWholeChild(form->subWindow());
 }
 
-void frmModBus::OpenMonitorWindow() {
-    lastOpened = QStringLiteral("frmMbMonitor");
-    OpenWhole<frmMbMonitor>();
-}
-void frmModBus::OpenBatteryMonitorWindow() {
-    lastOpened = QStringLiteral("frmBatMonitor");
-    OpenWhole<frmBatMonitor>();
-}
-void frmModBus::OpenParameterWindow() {
-    lastOpened = QStringLiteral("frmMbParameter");
-    OpenWhole<frmMbParameter>();
+template <typename T>
+void frmModBus::OpenWorkingWindow() {
+    lastOpened = QString::fromUtf8(T::FormName);
+    OpenWhole<T>();
 }
 
 void frmModBus::ShowWholeChild(QMdiSubWindow* sub) {
@@ -376,15 +369,6 @@ void frmModBus::ShowWholeChild(QMdiSubWindow* sub) {
     const QSize shown = area + (size() - before);
     const auto inside = [](int pos, int extent, int room) { return std::clamp(pos, 0, std::max(0, room - extent)); };
     sub->move(inside(sub->x(), sub->width(), shown.width()), inside(sub->y(), sub->height(), shown.height()));
-}
-
-void frmModBus::OpenMessRegWindow() {
-    lastOpened = QStringLiteral("frmMessReg");
-    OpenWhole<frmMessReg>();
-}
-void frmModBus::OpenParaRegWindow() {
-    lastOpened = QStringLiteral("frmParaReg");
-    OpenWhole<frmParaReg>();
 }
 
 void frmModBus::mnuBeenden_Click() {

@@ -146,12 +146,9 @@ private:
     bool DeviceGatePassed() const;
     void ShowNotice(const char* text);
 
-    // The working windows open here once they exist.
-    void OpenMonitorWindow();
-    void OpenBatteryMonitorWindow();
-    void OpenParameterWindow();
-    void OpenMessRegWindow();
-    void OpenParaRegWindow();
+    // Opens a working window behind a passed gate, seen whole, and notes it in lastOpened.
+    template <typename T>
+    void OpenWorkingWindow();
     // Opens a dialog or working window, seen whole.
     template <typename T>
     void OpenWhole();
