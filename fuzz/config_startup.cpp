@@ -61,13 +61,24 @@ std::vector<Key> Probes(const QByteArray& bytes) {
     return probes;
 }
 
+// A name as a lookup sees it: up to a NUL (names are C strings there), blanks around it gone.
+QString LookupName(const QString& name) {
+    const qsizetype nul = name.indexOf(QChar(u'\0'));
+    return (nul < 0 ? name : name.left(nul)).trimmed();
+}
+
 bool IsDefaultKey(const Key& k) {
-    if (k.section.trimmed().compare(kRs485, Qt::CaseInsensitive) == 0)
-        for (const char* key : {"COM", "BAUD", "FRAME"})
-            if (k.key.trimmed().compare(QLatin1String(key), Qt::CaseInsensitive) == 0) return true;
-    if (k.section.trimmed().compare(kBattery, Qt::CaseInsensitive) == 0)
-        for (const char* key : kBatteryKeys)
-            if (k.key.trimmed().compare(QLatin1String(key), Qt::CaseInsensitive) == 0) return true;
+    const QString section = LookupName(k.section);
+    const QString key = LookupName(k.key);
+    const auto same = [](const QString& a, const char* b) {
+        return a.compare(QLatin1String(b), Qt::CaseInsensitive) == 0;
+    };
+    if (same(section, "RS485"))
+        for (const char* name : {"COM", "BAUD", "FRAME"})
+            if (same(key, name)) return true;
+    if (same(section, varnex::BatterySection))
+        for (const char* name : kBatteryKeys)
+            if (same(key, name)) return true;
     return false;
 }
 
