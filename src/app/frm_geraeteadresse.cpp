@@ -81,20 +81,13 @@ void frmGeräteadresse::Form_Load() {
         cmbGeraeteAdresse->addItem(QString::number(address));
     cmbGeraeteAdresse->setCurrentIndex(-1);
     cmbGeraeteAdresse->setEditText(QString());
-    // The close box waits while a detection runs; the dialog closes itself afterwards.
-    if (subWindow()) subWindow()->installEventFilter(this);
     ctx_.main.LockMainWindow();
 }
 
 void frmGeräteadresse::Form_Unload() { ctx_.main.UnlockMainWindow(); }
 
-bool frmGeräteadresse::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == subWindow() && event->type() == QEvent::Close && detectionRunning_) {
-        event->ignore();
-        return true;
-    }
-    return ChildForm::eventFilter(watched, event);
-}
+// The close box waits while a detection runs; the dialog closes itself afterwards.
+bool frmGeräteadresse::MayCloseNow() { return !detectionRunning_; }
 
 void frmGeräteadresse::btnÜbernehmen_Click() {
     // The QVX link pumps events while it waits; a second click then must not start a second

@@ -29,7 +29,7 @@ public:
     QPushButton* btnÜbernehmen = nullptr;
 
 protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
+    bool MayCloseNow() override;
 
 private:
     // Runs the detection for the entered text; false when the window went away meanwhile.

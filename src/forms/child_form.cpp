@@ -21,7 +21,9 @@ void FitToContents(QMdiSubWindow* sub) {
     WidenForCaption(sub);
 }
 
-// The sub-window runs the form's unload handler on every close, the close box included.
+// The sub-window asks the form before every close, the close box included, and runs its unload
+// handler. Asked here, not from an event filter of the form on the sub-window: such a filter
+// also sees the events of a sub-window that is being destroyed.
 class ChildSubWindow : public QMdiSubWindow {
 public:
     explicit ChildSubWindow(ChildForm* form) : form_(form) {
@@ -31,6 +33,10 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override {
+        if (form_ && !form_->MayCloseNow()) {
+            event->ignore();
+            return;
+        }
         if (form_) RunUnload(form_);
         QMdiSubWindow::closeEvent(event);
     }

@@ -18,6 +18,10 @@ public:
 
     virtual void Form_Load() {}
     virtual void Form_Unload() {}
+    // Asked first on every close (close box included). A form whose run goes on answers false:
+    // the window stays open, the run ends after its current step, and the form closes itself
+    // then.
+    virtual bool MayCloseNow() { return true; }
 
     // Closes the window (its sub-window), which runs Form_Unload.
     void CloseForm();

@@ -193,8 +193,6 @@ void frmBatMonitor::Form_Load() {
         }
     }
 
-    // A close while the loop runs ends the run first; see eventFilter.
-    if (subWindow()) subWindow()->installEventFilter(this);
     ColourLegend(Shape);
     ctx_.main.LockMainWindow();
 
@@ -217,17 +215,16 @@ void frmBatMonitor::Form_Unload() {
     }
 }
 
-bool frmBatMonitor::eventFilter(QObject* watched, QEvent* event) {
+bool frmBatMonitor::MayCloseNow() {
     // Closing while the loop runs: the settings are stored and the main window unlocked at
     // once (the program may be ending), the run ends after the current exchange, and the
     // window closes when the loop has returned.
-    if (watched == subWindow() && event->type() == QEvent::Close && running_) {
+    if (running_) {
         closeRequested_ = true;
         RunUnload(this);
-        event->ignore();
-        return true;
+        return false;
     }
-    return ChildForm::eventFilter(watched, event);
+    return true;
 }
 
 void frmBatMonitor::cmdRunMonitor_Click() {

@@ -66,7 +66,7 @@ public:
     QPushButton* cmdClose = nullptr;
 
 protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
+    bool MayCloseNow() override;
 
 private:
     QWidget* BuildSettings();

@@ -156,7 +156,6 @@ QWidget* frmMbMonitor::BuildButtons() {
 }
 
 void frmMbMonitor::Form_Load() {
-    if (QMdiSubWindow* sub = subWindow()) sub->installEventFilter(this);
     ColourLegend(Shape);
     ctx_.main.LockMainWindow();
 
@@ -179,16 +178,15 @@ void frmMbMonitor::Form_Load() {
 
 void frmMbMonitor::Form_Unload() { ctx_.main.UnlockMainWindow(); }
 
-bool frmMbMonitor::eventFilter(QObject* watched, QEvent* event) {
+bool frmMbMonitor::MayCloseNow() {
     // Closing while a run or a command goes on: the run ends after its current exchange, and
     // the window closes once the handler has finished with it.
-    if (watched == subWindow() && event->type() == QEvent::Close && busy_) {
+    if (busy_) {
         closeRequested_ = true;
         ctx_.state.MonitorRunning = false;
-        event->ignore();
-        return true;
+        return false;
     }
-    return ChildForm::eventFilter(watched, event);
+    return true;
 }
 
 template <typename Work>

@@ -56,7 +56,7 @@ public:
     QPushButton* cmdClose = nullptr;
 
 protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
+    bool MayCloseNow() override;
 
 private:
     QWidget* BuildFaultLocation();

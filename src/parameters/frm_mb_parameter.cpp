@@ -474,15 +474,14 @@ bool frmMbParameter::PumpEvents() {
     return !stopRequested_;
 }
 
-bool frmMbParameter::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == subWindow() && event->type() == QEvent::Close && RunActive() && !closing_) {
+bool frmMbParameter::MayCloseNow() {
+    if (RunActive() && !closing_) {
         // Held back until the run has stopped (see RunActive).
         stopRequested_ = true;
         closeAfterRun_ = true;
-        event->ignore();
-        return true;
+        return false;
     }
-    return ChildForm::eventFilter(watched, event);
+    return true;
 }
 
 template <typename Run>
@@ -515,7 +514,6 @@ void frmMbParameter::CloseForProtocolSwitch() {
 // ---- handlers -------------------------------------------------------------------------------
 
 void frmMbParameter::Form_Load() {
-    if (subWindow()) subWindow()->installEventFilter(this);
     // The log is only repainted: the traffic of earlier runs stays readable.
     ctx_.link.terminal.Refresh();
     const int code = ctx_.state.DeviceTypeCode;

@@ -207,7 +207,7 @@ public:
     std::array<QFrame*, 7> Shape{};  // Shape1 .. Shape7
 
 protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
+    bool MayCloseNow() override;
 
 private:
     // A state change of a check box lifts the not-read mark of its parameter.
