@@ -197,8 +197,8 @@ QString NumberToLocaleText(qint64 value) { return QString::number(value); }
 
 namespace {
 
-// The words of the runtime the tool was written for, by the user's language; the last entry
-// stands for every other language.
+// The words for true and false, by the user's language (parameter files store options so);
+// the last entry stands for every other language.
 struct BooleanWords {
     QLocale::Language language;
     const char* trueWord;

@@ -10,8 +10,8 @@ namespace varnex {
 
 namespace {
 
-// The reader hands back at most this many characters, as the 255-character buffer of the
-// original tool did (254 and the terminating NUL).
+// A value read from the configuration file is cut after this many characters; every value
+// the program stores is far shorter.
 constexpr qsizetype kMaxValueLength = 254;
 
 QString FileOf(const AppState& state, const std::optional<QString>& filePath) {

@@ -39,8 +39,8 @@ private:
     std::vector<Item> items_;  // section headers and keys in file order
 };
 
-// Windows-style profile ("ini") files, kept byte-compatible with the files of the original
-// Windows tool: Windows-1252 text, CR LF line ends, "[Section]" and "Key=Value" lines.
+// Windows-style profile ("ini") files, byte for byte the same on every system: Windows-1252
+// text, CR LF line ends, "[Section]" and "Key=Value" lines.
 // Section and key names match without regard to case. Writing replaces a value in place, adds
 // a new key at the end of its section and a new section at the end of the file, and replaces
 // the file atomically (temporary file, then rename), so a crash leaves the old file whole.

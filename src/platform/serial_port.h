@@ -9,10 +9,9 @@
 
 namespace varnex {
 
-// The serial line as the program uses it: polled, never through events. The surface mirrors
-// the communications control the tool was designed around (port number, a settings text such
-// as "9600,e,8,1", whole-buffer reads), plus WaitForInput so that waits block in the operating
-// system instead of spinning.
+// The serial line as the program uses it: polled, never through events. A small surface (a
+// port number, a settings text such as "9600,e,8,1", whole-buffer reads), plus WaitForInput so
+// that waits block in the operating system instead of spinning.
 //
 // Input that arrives while the program waits in its event pump wakes the pump (the QVX
 // exchange waits there for its reply). A port whose line goes away (an adapter pulled out, the

@@ -122,7 +122,7 @@ TEST_F(ParameterFileTest, EveryProfileReadsBackWhatItSaved) {
                                        "*.GPM", "*.GPM"}));
 }
 
-// A type-1 file as the Windows tool writes it under an English language setting, by hand:
+// A type-1 file as it is written under an English language setting, set down by hand:
 // Windows-1252 bytes (0xC4 Ä, 0xD6 Ö, 0xDC Ü), CR LF, sections and keys in table order.
 const QByteArray kDorvanEnglish = QByteArrayLiteral(
     "[SENTROVA]\r\nNAME=Dorvan 1\r\n"

@@ -20,7 +20,7 @@ namespace {
 using test::ReadAll;
 using test::WriteAll;
 
-// A file as the Windows tool (or a user with Notepad) leaves it: Windows-1252 bytes, names in
+// A file as a Windows program (or a user with Notepad) leaves it: Windows-1252 bytes, names in
 // mixed case, blanks around "=", a comment, blank lines, an umlaut section and one line with
 // a bare LF.
 const QByteArray kFixture = QByteArrayLiteral(
