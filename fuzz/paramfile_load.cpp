@@ -16,6 +16,7 @@
 #include "common/device_types.h"
 #include "config/ini.h"
 #include "fuzz_support.h"
+#include "parameters/parameter_catalogue.h"
 #include "paramfile/parameter_file.h"
 #include "support/msgbox_recorder.h"
 #include "support/plain_control_state.h"
@@ -89,7 +90,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     varnex::test::MsgBoxRecorder boxes;
     varnex::test::PlainControlState controls = Before();
-    varnex::LoadParameterFile(state, controls, chooser);
+    const varnex::ParameterFileKeys keys = varnex::ParameterFileKeysFor(varnex::DeviceTypeOf(code));
+    varnex::LoadParameterFile(state, controls, keys, chooser);
 
     QFile back(file);
     Check(back.open(QIODevice::ReadOnly) && back.readAll() == bytes);
@@ -100,7 +102,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // What the reader finds as the file's NAME: a missing file holds none.
     const QString fileName = choice == Choice::Missing ? QString() : name;
     const bool nameMatches = choice != Choice::Folder && fileName == state.DeviceTypeString;
-    if (choice == Choice::Cancel || (nameMatches && type && !type->fileProfile)) {
+    if (choice == Choice::Cancel || (nameMatches && type && !type->parameterFile)) {
         Check(shown.isEmpty() && controls.sets.empty());
         return 0;
     }
@@ -123,7 +125,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         Check(text == QLatin1String("Parameter konnten nicht eingelesen werden"));
         return 0;
     }
-    const std::vector<varnex::ParameterFileKey>& keys = varnex::ProfileKeys(*type->fileProfile);
     if (success) {
         Check(text == QStringLiteral("Geräte-Parameter für %1 aus Parameter-Datei eingelesen.")
                           .arg(QString::fromLatin1(type->model)));

@@ -6,23 +6,21 @@
 
 #include "config/ini.h"
 #include "fuzz_support.h"
+#include "parameters/parameter_catalogue.h"
 #include "paramfile/parameter_file.h"
 #include "support/plain_control_state.h"
 
 namespace {
 
 using varnex::ParameterFileKey;
-using varnex::ParameterFileProfile;
 using varnex::ValueForm;
 
 using varnex::fuzz::Check;
 
-void RunProfile(ParameterFileProfile profile, const varnex::ProfileFileContent& file) {
+void RunKeys(const varnex::ParameterFileKeys& keys, const varnex::ProfileFileContent& file) {
     // The plain map changes only through its setters, which it logs.
     varnex::test::PlainControlState controls;
-    const std::optional<varnex::ParameterFileFault> fault =
-        varnex::ApplyParameterFile(profile, file, controls);
-    const std::vector<ParameterFileKey>& keys = varnex::ProfileKeys(profile);
+    const std::optional<varnex::ParameterFileFault> fault = varnex::ApplyParameterFile(keys, file, controls);
     if (fault) {
         Check(controls.sets.empty());
         // The fault names the first key of the set that is missing or cannot be read: every
@@ -72,10 +70,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (const QLocale& locale : {QLocale(QLocale::German, QLocale::Germany),
                                   QLocale(QLocale::English, QLocale::UnitedStates)}) {
         QLocale::setDefault(locale);
-        for (const ParameterFileProfile profile :
-             {ParameterFileProfile::A, ParameterFileProfile::B, ParameterFileProfile::C,
-              ParameterFileProfile::D, ParameterFileProfile::E, ParameterFileProfile::F})
-            RunProfile(profile, file);
+        for (const varnex::DeviceType& type : varnex::DeviceTypes())
+            if (type.parameterFile) RunKeys(varnex::ParameterFileKeysFor(type), file);
     }
     return 0;
 }

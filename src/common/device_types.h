@@ -7,7 +7,6 @@
 
 #include <QString>
 #include <QtGlobal>
-#include <optional>
 #include <vector>
 
 namespace varnex {
@@ -66,9 +65,6 @@ enum class DelayBoxes : quint8 {
     Split,      // a delay per relay
 };
 
-// The key sets of a parameter file (paramfile/profiles.cpp).
-enum class ParameterFileProfile { A, B, C, D, E, F };
-
 struct DeviceType {
     quint8 code;
     std::vector<const char*> modbusIdentities;  // the identity texts that give the code
@@ -84,7 +80,9 @@ struct DeviceType {
     RangeSet ranges;
     RelayAlarms relayAlarms;
     DelayBoxes delayBoxes;
-    std::optional<ParameterFileProfile> fileProfile;
+    // Whether the parameter window saves and loads its parameters as a file (with the keys of
+    // the parameters it has).
+    bool parameterFile;
 
     bool Has(DeviceFeature feature) const { return (features & feature) != 0; }
     bool Is(DeviceFamily f) const { return family == f; }
@@ -115,6 +113,10 @@ public:
         return (families_ & Bit(type.family)) != 0 && (type.features & feature_) == feature_;
     }
     bool Has(int code) const { return Matches(DeviceTypeOf(code)); }
+    // The types both filters pick.
+    constexpr TypeFilter And(const TypeFilter& other) const {
+        return TypeFilter(static_cast<quint8>(families_ & other.families_), feature_ | other.feature_);
+    }
     constexpr bool operator==(const TypeFilter&) const = default;
 
 private:

@@ -599,12 +599,14 @@ void frmMbParameter::cmdWritePara_Click() {
 // fresh and stale values, and a load would be overwritten by the rest of the read.
 void frmMbParameter::cmd_Para_File_open_Click() {
     if (RunActive()) return;
-    LoadParameterFile(ctx_.state, *this, Chooser(CommonDialog1, &CommonDialog::ShowOpen));
+    LoadParameterFile(ctx_.state, *this, ParameterFileKeysFor(DeviceTypeOf(ctx_.state.DeviceTypeCode)),
+                      Chooser(CommonDialog1, &CommonDialog::ShowOpen));
 }
 
 void frmMbParameter::cmd_Para_File_Save_Click() {
     if (RunActive()) return;
-    SaveParameterFile(ctx_.state, *this, Chooser(CommonDialog1, &CommonDialog::ShowSave));
+    SaveParameterFile(ctx_.state, *this, ParameterFileKeysFor(DeviceTypeOf(ctx_.state.DeviceTypeCode)),
+                      Chooser(CommonDialog1, &CommonDialog::ShowSave));
 }
 
 void frmMbParameter::chkZe_Click() {

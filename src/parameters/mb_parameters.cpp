@@ -18,10 +18,6 @@ const QString ErrorTitle = QStringLiteral("Fehler");
 const QString WriteErrorTitle = QStringLiteral("Write Error");
 const QString& Dashes = NoParameterText;
 
-constexpr qint16 AddressRegister = 3015;
-constexpr qint16 BaudRegister = 3016;
-constexpr qint16 ParityRegister = 3017;
-
 void Critical(const QString& text, const QString& title) { MsgBox(text, vbCritical, title); }
 void Critical(const char* text, const QString& title) { Critical(QString::fromUtf8(text), title); }
 
@@ -34,7 +30,7 @@ struct MbRun {
 
     LinkContext& link() { return ctx.link; }
     AppState& state() { return ctx.state; }
-    bool ZOn() const { return c.CheckState(QStringLiteral("chkZe")) == 1; }
+    bool ZOn() const { return c.CheckState(Name(Parameter(ParamId::ZMode).FirstControl())) == 1; }
 
     ParameterControls& c;
     AppContext& ctx;
@@ -93,12 +89,7 @@ void ApplyRead(MbRun& run, const DeviceParameter& row, const RegisterRead& r) {
     }
 }
 
-RegisterRead ReadInto(MbRun& run, ParamId id) {
-    const DeviceParameter& row = Parameter(id);
-    const RegisterRead r = ReadRegister(run, row.RegisterFor(run.code));
-    ApplyRead(run, row, r);
-    return r;
-}
+void ReadInto(MbRun& run, const DeviceParameter& row) { ApplyRead(run, row, ReadRegister(run, row.RegisterFor(run.code))); }
 
 // Columns: impedance, capacitance, battery, generator, plain.
 const std::vector<SetupRow>& SetupTable() {
@@ -135,18 +126,18 @@ void SetEnabled(ParameterControls& c, std::initializer_list<const char*> control
 }
 
 // The impedance switch as read: 0 switches it off, 1 on, with the frames that follow it.
-void ApplyImpedanceRead(MbRun& run, const RegisterRead& r) {
+void ReadImpedanceSwitch(MbRun& run, const DeviceParameter& row) {
     ParameterControls& c = run.c;
-    const DeviceParameter& row = Parameter(ParamId::ZMode);
+    const RegisterRead r = ReadRegister(run, row.reg);
     if (r.missing) {
-        SetEnabled(c, {"chkZe", "Frame11"}, false);
+        SetEnabled(c, {row.FirstControl(), "Frame11"}, false);
         return;
     }
-    SetEnabled(c, {"chkZe", "Frame11"}, true);
+    SetEnabled(c, {row.FirstControl(), "Frame11"}, true);
     if (r.Failed()) {
         c.MarkNotRead(row.id);
     } else if (*r.value == 0 || *r.value == 1) {
-        c.SetCheckState(QStringLiteral("chkZe"), *r.value);
+        c.SetCheckState(Name(row.FirstControl()), *r.value);
         c.MarkRead(row.id);
         c.ImpedanceSwitched();  // also when the state did not change
     } else {
@@ -156,32 +147,33 @@ void ApplyImpedanceRead(MbRun& run, const RegisterRead& r) {
 
 // 3023 into the frequency or capacitance options; a device without the register disables
 // them.
-void ReadFrameTwelve(MbRun& run, ParamId id) {
-    const DeviceParameter& row = Parameter(id);
+void ReadFrameTwelve(MbRun& run, const DeviceParameter& row, bool enabling) {
+    const char* first = row.controls[0].name;
+    const char* second = row.controls[1].name;
     const RegisterRead r = ReadRegister(run, row.reg);
     if (r.missing) {
-        SetEnabled(run.c, {"opt50Hz_1uF", "opt60Hz_10uF", "Frame12"}, false);
+        SetEnabled(run.c, {first, second, "Frame12"}, false);
         return;
     }
-    if (id == ParamId::Frequency) SetEnabled(run.c, {"opt50Hz_1uF", "opt60Hz_10uF"}, true);
+    if (enabling) SetEnabled(run.c, {first, second}, true);
     ApplyRead(run, row, r);
 }
 
 // A Z limit: read while impedance measurement is on, otherwise "---".
-void ReadZLimit(MbRun& run, ParamId id, const char* box, const char* label) {
+void ReadZLimit(MbRun& run, const DeviceParameter& row) {
+    const char* box = row.FirstControl();
     if (run.ZOn()) {
-        const RegisterRead r = ReadRegister(run, Parameter(id).reg);
-        SetEnabled(run.c, {box, label}, true);
+        const RegisterRead r = ReadRegister(run, row.reg);
+        SetEnabled(run.c, {box, row.label.name}, true);
         run.c.SetText(Name(box), r.text);
     } else {
         run.c.SetText(Name(box), Dashes);
-        SetEnabled(run.c, {box, label}, true);
+        SetEnabled(run.c, {box, row.label.name}, true);
     }
 }
 
 // An R activation box: shown only while impedance measurement is on.
-void ReadRActivation(MbRun& run, ParamId id) {
-    const DeviceParameter& row = Parameter(id);
+void ReadRActivation(MbRun& run, const DeviceParameter& row) {
     const QString box = Name(row.FirstControl());
     const RegisterRead r = ReadRegister(run, row.reg);
     if (r.missing) {
@@ -192,66 +184,28 @@ void ReadRActivation(MbRun& run, ParamId id) {
     ApplyRead(run, row, r);
 }
 
-// The impedance family; false when the run must stop.
-bool ReadImpedanceDevice(MbRun& run) {
-    ParameterControls& c = run.c;
-    ApplyImpedanceRead(run, ReadRegister(run, Parameter(ParamId::ZMode).reg));
-    if (!c.PumpEvents()) return false;
-    ReadFrameTwelve(run, ParamId::Frequency);
-    if (!c.PumpEvents()) return false;
-    ReadZLimit(run, ParamId::ZWarnung, "txtZWarnung", "lblZWarnung");
-    if (!c.PumpEvents()) return false;
-    ReadZLimit(run, ParamId::ZAlarm, "txtZAlarm", "lblZAlarm");
-    if (!c.PumpEvents()) return false;
-    ReadRActivation(run, ParamId::RWarnungOn);
-    if (!c.PumpEvents()) return false;
-    ReadRActivation(run, ParamId::RAlarmOn);
-    return c.PumpEvents();
+// One step of the read; false when the run must stop.
+bool RunReadStep(MbRun& run, const DeviceParameter& row) {
+    const ReadStep<MbRead>& step = row.mbRead;
+    const bool held = row.types.Matches(run.type);
+    if (step.rule == MbRead::EnabledWhereHeld) run.c.SetEnabled(Name(row.FirstControl()), held);
+    if (!held) return true;
+    if ((step.pumps & PumpBefore) && !run.c.PumpEvents()) return false;
+    switch (step.rule) {
+    case MbRead::Value:
+    case MbRead::EnabledWhereHeld: ReadInto(run, row); break;
+    case MbRead::ImpedanceSwitch: ReadImpedanceSwitch(run, row); break;
+    case MbRead::Frame12: ReadFrameTwelve(run, row, false); break;
+    case MbRead::Frame12Enabling: ReadFrameTwelve(run, row, true); break;
+    case MbRead::WhileImpedanceOn: ReadZLimit(run, row); break;
+    case MbRead::ShownWhileImpedanceOn: ReadRActivation(run, row); break;
+    }
+    return !(step.pumps & PumpAfter) || run.c.PumpEvents();
 }
 
-bool ReadTypeSpecific(MbRun& run) {
-    switch (run.type.family) {
-    case DeviceFamily::Impedance: return ReadImpedanceDevice(run);
-    case DeviceFamily::Capacitance:
-        if (!run.c.PumpEvents()) return false;
-        ReadFrameTwelve(run, ParamId::Capacitance);
-        return true;
-    case DeviceFamily::Battery:
-        if (!run.c.PumpEvents()) return false;
-        for (ParamId id : {ParamId::BattH, ParamId::BattL, ParamId::CrossH, ParamId::CrossL, ParamId::PulsePeriod})
-            ReadInto(run, id);
-        return true;
-    case DeviceFamily::Generator: ReadInto(run, ParamId::GenMode); return true;
-    case DeviceFamily::Plain: return true;
-    }
-    return true;
-}
-
-// The reads every type makes, in order; each only where the type has the parameter.
-struct CommonRead {
-    ParamId id;
-    bool pumpAfter;
-};
-constexpr CommonRead CommonReads[] = {
-    {ParamId::RWarnung, true},  {ParamId::RAlarm, true},     {ParamId::UnterSpgOn, true},
-    {ParamId::UnterSpg, true},  {ParamId::UeberSpgOn, true}, {ParamId::UeberSpg, true},
-    {ParamId::Memory, true},    {ParamId::Relay1Mode, true}, {ParamId::Relay2Mode, true},
-    {ParamId::Address, true},   {ParamId::Baud, true},       {ParamId::Parity, true},
-    {ParamId::Tein, true},      {ParamId::Tan, true},        {ParamId::Tan1, false},
-    {ParamId::Tan2, true},      {ParamId::Tab, true},        {ParamId::SelfTest, true},
-    {ParamId::Ankop, true},     {ParamId::CalTest, true},    {ParamId::StopMod, true},
-    {ParamId::AlarmK1, true},   {ParamId::AlarmK2, false},
-};
-
-bool ReadCommon(MbRun& run) {
-    for (const CommonRead& step : CommonReads) {
-        const DeviceParameter& row = Parameter(step.id);
-        const bool has = row.types.Matches(run.type);
-        if (step.id == ParamId::CalTest) run.c.SetEnabled(QStringLiteral("chkCalTest"), has);
-        if (!has) continue;
-        ReadInto(run, step.id);
-        if (step.pumpAfter && !run.c.PumpEvents()) return false;
-    }
+bool ReadStage(MbRun& run, Stage stage) {
+    for (const DeviceParameter* row : MbReadOrder())
+        if (row->mbRead.stage == stage && !RunReadStep(run, *row)) return false;
     return true;
 }
 
@@ -317,9 +271,7 @@ void WriteAlarmWord(MbRun& run, const DeviceParameter& row) {
     WriteValue(run, row, static_cast<qint16>(word));
 }
 
-void WriteParameter(MbRun& run, ParamId id) {
-    const DeviceParameter& row = Parameter(id);
-    if (!row.types.Matches(run.type)) return;
+void WriteParameter(MbRun& run, const DeviceParameter& row) {
     switch (row.kind) {
     case ParamKind::Limit: WriteLimit(run, row); return;
     case ParamKind::Switch: WriteSwitch(run, row); return;
@@ -329,45 +281,28 @@ void WriteParameter(MbRun& run, ParamId id) {
 }
 
 // A Z limit box that shows "---" gets the device's stored limit once the measurement is on.
-void RereadZLimit(MbRun& run, const char* box, const char* label, qint16 reg) {
+void RereadZLimit(MbRun& run, const DeviceParameter& limit) {
+    const char* box = limit.FirstControl();
     if (run.c.Text(Name(box)) != Dashes) return;
-    const RegisterRead r = ReadRegister(run, reg);
-    SetEnabled(run.c, {box, label}, true);
+    const RegisterRead r = ReadRegister(run, limit.reg);
+    SetEnabled(run.c, {box, limit.label.name}, true);
     run.c.SetText(Name(box), r.text);
 }
 
-// The impedance family: the impedance switch first, then the frequency, then the Z limits
-// and the R activations while the measurement is on.
-void WriteImpedance(MbRun& run) {
+// The impedance switch; the Z limits then show what the device holds.
+void WriteImpedanceSwitch(MbRun& run, const DeviceParameter& mode) {
     ParameterControls& c = run.c;
-    const DeviceParameter& mode = Parameter(ParamId::ZMode);
-    if (!c.IsNotRead(mode.id)) {
-        const bool on = c.CheckState(QStringLiteral("chkZe")) != 0;
-        if (WriteValue(run, mode, on ? 1 : 0)) {
-            if (!on) {
-                c.SetText(QStringLiteral("txtZWarnung"), Dashes);
-                c.SetText(QStringLiteral("txtZAlarm"), Dashes);
-            } else {
-                RereadZLimit(run, "txtZWarnung", "lblZWarnung", Parameter(ParamId::ZWarnung).reg);
-                RereadZLimit(run, "txtZAlarm", "lblZAlarm", Parameter(ParamId::ZAlarm).reg);
-            }
-        }
+    if (c.IsNotRead(mode.id)) return;
+    const bool on = c.CheckState(Name(mode.FirstControl())) != 0;
+    if (!WriteValue(run, mode, on ? 1 : 0)) return;
+    for (ParamId id : {ParamId::ZWarnung, ParamId::ZAlarm}) {
+        const DeviceParameter& limit = Parameter(id);
+        if (!on)
+            c.SetText(Name(limit.FirstControl()), Dashes);
+        else
+            RereadZLimit(run, limit);
     }
-    WriteParameter(run, ParamId::Frequency);
-    if (!run.ZOn()) return;
-    for (ParamId id : {ParamId::ZWarnung, ParamId::ZAlarm, ParamId::RWarnungOn, ParamId::RAlarmOn})
-        WriteParameter(run, id);
 }
-
-// The parameters after the impedance step, in order; each only where the type has it.
-constexpr ParamId WriteOrder[] = {
-    ParamId::Capacitance, ParamId::GenMode,    ParamId::RWarnung,   ParamId::RAlarm,   ParamId::UnterSpgOn,
-    ParamId::UnterSpg,    ParamId::UeberSpgOn, ParamId::UeberSpg,   ParamId::BattH,    ParamId::BattL,
-    ParamId::CrossH,      ParamId::CrossL,     ParamId::PulsePeriod, ParamId::Memory,  ParamId::Relay1Mode,
-    ParamId::Relay2Mode,  ParamId::Tein,       ParamId::Tan,        ParamId::Tan1,     ParamId::Tan2,
-    ParamId::Tab,         ParamId::SelfTest,   ParamId::Ankop,      ParamId::CalTest,  ParamId::StopMod,
-    ParamId::AlarmK1,     ParamId::AlarmK2,
-};
 
 // The device takes a new address, parity or baud rate at once: the port is opened again with
 // the setting `apply` makes.
@@ -383,9 +318,9 @@ void ShowPortPanel(MbRun& run) {
     run.ctx.main.SetPortPanel(ModbusPortPanelText(s.ComPort, s.BaudRate, s.FrameFormat));
 }
 
-void ChangeAddress(MbRun& run) {
-    const QString text = run.c.Text(QStringLiteral("txtAdresse"));
-    const WriteRange range = *ModbusWriteRange(ParamId::Address, run.code);
+void ChangeAddress(MbRun& run, const DeviceParameter& row) {
+    const QString text = run.c.Text(Name(row.FirstControl()));
+    const WriteRange range = *ModbusWriteRange(row.id, run.code);
     const std::optional<double> v = LimitTextValue(text);
     if (!v || !range.Contains(*v)) {
         Critical(range.message, ErrorTitle);
@@ -393,35 +328,35 @@ void ChangeAddress(MbRun& run) {
     }
     if (*v == run.state().DeviceAddress) return;
     const qint16 address = *RoundToInteger<qint16>(*v);
-    if (!WriteValue(run, AddressRegister, address, Parameter(ParamId::Address).writeError)) return;
+    if (!WriteValue(run, row.reg, address, row.writeError)) return;
     ReopenPort(run, [&text](AppState& state) { MbLinkSetDeviceAddress(state, text); });
     run.ctx.main.SetAddressPanel(QStringLiteral("ModBus-Geräteadresse = ") + NumberToText(run.state().DeviceAddress));
 }
 
-void ChangeParity(MbRun& run) {
+void ChangeParity(MbRun& run, const DeviceParameter& row) {
     static const char* const frames[] = {",n,8,1", ",o,8,1", ",e,8,1"};
-    const ParamControl* option = SelectedOption(run, Parameter(ParamId::Parity));
+    const ParamControl* option = SelectedOption(run, row);
     if (!option) return;
     const QString frame = QString::fromLatin1(frames[option->code]);
     if (run.state().FrameFormat == frame) return;
-    WriteValue(run, ParityRegister, static_cast<qint16>(option->code), nullptr);
+    WriteValue(run, row.reg, static_cast<qint16>(option->code), nullptr);
     ReopenPort(run, [&frame](AppState& state) { state.FrameFormat = frame; });
     ShowPortPanel(run);
 }
 
-void ChangeBaudRate(MbRun& run) {
-    const ParamControl* option = SelectedOption(run, Parameter(ParamId::Baud));
+void ChangeBaudRate(MbRun& run, const DeviceParameter& row) {
+    const ParamControl* option = SelectedOption(run, row);
     if (!option) return;
     if (option->code != 0) {
         const qint32 rate = BaudRateOfCode(option->code);
         if (run.state().BaudRate == rate) return;
-        WriteValue(run, BaudRegister, static_cast<qint16>(option->code), nullptr);
+        WriteValue(run, row.reg, static_cast<qint16>(option->code), nullptr);
         ReopenPort(run, [rate](AppState& state) { state.BaudRate = rate; });
         ShowPortPanel(run);
         return;
     }
     if (run.state().BaudRate == 0) return;
-    WriteValue(run, BaudRegister, 0, nullptr);
+    WriteValue(run, row.reg, 0, nullptr);
     MsgBox(QStringLiteral("Es wurde auf das QVX-Protokoll umgeschaltet, daher wird die Anwendung geschlossen"),
            vbInformation, QStringLiteral("Hinweis"));
     // The device now speaks QVX: the program ends, and the user starts it again with the QVX
@@ -474,18 +409,26 @@ void MbReadParameters(ParameterControls& controls, AppContext& ctx) {
     MbRun run(controls, ctx);
     MbLinkOpenPort(run.link());
     SetUpForType(run);
-    if (ReadTypeSpecific(run) && controls.PumpEvents()) ReadCommon(run);
+    if (ReadStage(run, Stage::Family) && controls.PumpEvents()) ReadStage(run, Stage::Common);
     MbLinkClosePort(run.link());
 }
 
 void MbWriteParameters(ParameterControls& controls, AppContext& ctx) {
     MbRun run(controls, ctx);
     MbLinkOpenPort(run.link());
-    if (run.type.Is(DeviceFamily::Impedance)) WriteImpedance(run);
-    for (ParamId id : WriteOrder) WriteParameter(run, id);
-    ChangeAddress(run);
-    ChangeParity(run);
-    ChangeBaudRate(run);
+    for (const DeviceParameter* row : MbWriteOrder()) {
+        if (!row->types.Matches(run.type)) continue;
+        switch (row->mbWrite.rule) {
+        case MbWrite::Value: WriteParameter(run, *row); break;
+        case MbWrite::ImpedanceSwitch: WriteImpedanceSwitch(run, *row); break;
+        case MbWrite::WhileImpedanceOn:
+            if (run.ZOn()) WriteParameter(run, *row);
+            break;
+        case MbWrite::Address: ChangeAddress(run, *row); break;
+        case MbWrite::Parity: ChangeParity(run, *row); break;
+        case MbWrite::Baud: ChangeBaudRate(run, *row); break;
+        }
+    }
     MbLinkClosePort(run.link());
 }
 

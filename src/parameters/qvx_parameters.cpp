@@ -65,11 +65,8 @@ struct QvxRun {
         return Send(QStringLiteral(":TRSH ") + value).has_value();
     }
 
-    const QvxParameter* Row(const char* control) const { return QvxParameterFor(type, QString::fromLatin1(control)); }
-    // The catalogue row of a control for this type (for its id, ranges and messages).
-    const DeviceParameter* Catalogue(const char* control) const {
-        return FindParameter(QString::fromLatin1(control), type);
-    }
+    // How the type carries a parameter; nullptr where it has no QVX command for it.
+    const QvxParameter* Carrier(const DeviceParameter& row) const { return row.QvxFor(device); }
 
     bool ZOn() const { return c.CheckState(QStringLiteral("chkZe")) == 1; }
 
@@ -107,43 +104,41 @@ void SetVisible(ParameterControls& c, std::initializer_list<const char*> control
 
 // A check box whose parameter the device did not report: the dimmed third state, and a mark
 // that keeps the write from sending it until someone sets the box.
-void ShowCheckNotRead(QvxRun& run, const char* control) {
-    run.c.ShowCheckNotRead(Name(control));
-    if (const DeviceParameter* row = run.Catalogue(control)) run.c.MarkNotRead(row->id);
+void ShowCheckNotRead(QvxRun& run, const DeviceParameter& row) {
+    run.c.ShowCheckNotRead(Name(row.FirstControl()));
+    run.c.MarkNotRead(row.id);
 }
 
-void SetCheck(QvxRun& run, const char* control, bool on) {
-    run.c.SetCheckState(Name(control), on ? 1 : 0);
-    if (const DeviceParameter* row = run.Catalogue(control)) run.c.MarkRead(row->id);
+void SetCheck(QvxRun& run, const DeviceParameter& row, bool on) {
+    run.c.SetCheckState(Name(row.FirstControl()), on ? 1 : 0);
+    run.c.MarkRead(row.id);
 }
-
-QString FirstOption(const QvxParameter& p) { return Name(p.options.front().control); }
 
 // A parameter the device did not answer for keeps no value that a write could send: a text
 // box shows the time-out, a check box the third state, an option group no option.
-void ShowNotRead(QvxRun& run, const QvxParameter& p) {
+void ShowNotRead(QvxRun& run, const DeviceParameter& row, const QvxParameter& p) {
     switch (p.coding) {
-    case QvxCoding::Text: run.c.SetText(Name(p.control), Timeout); return;
+    case QvxCoding::Text: run.c.SetText(Name(row.FirstControl()), Timeout); return;
     case QvxCoding::Switch:
     case QvxCoding::ActiveFlag:
-    case QvxCoding::OffFlag: ShowCheckNotRead(run, p.control); return;
-    case QvxCoding::Options: run.c.ClearOptions(FirstOption(p)); return;
+    case QvxCoding::OffFlag: ShowCheckNotRead(run, row); return;
+    case QvxCoding::Options: run.c.ClearOptions(Name(p.options.front().control)); return;
     case QvxCoding::ZMode: return;  // the impedance step handles it
     }
 }
 
-void ApplyValue(QvxRun& run, const QvxParameter& p, const QString& value) {
+void ApplyValue(QvxRun& run, const DeviceParameter& row, const QvxParameter& p, const QString& value) {
     const std::optional<int> code = Code(value);
     switch (p.coding) {
-    case QvxCoding::Text: run.c.SetText(Name(p.control), value); return;
+    case QvxCoding::Text: run.c.SetText(Name(row.FirstControl()), value); return;
     case QvxCoding::Switch:
         if (code == 0 || code == 1)
-            SetCheck(run, p.control, code == 1);
+            SetCheck(run, row, code == 1);
         else
             Critical(p.invalid);
         return;
-    case QvxCoding::ActiveFlag: SetCheck(run, p.control, TextToNumber(value) != 0); return;
-    case QvxCoding::OffFlag: SetCheck(run, p.control, value != Off); return;
+    case QvxCoding::ActiveFlag: SetCheck(run, row, TextToNumber(value) != 0); return;
+    case QvxCoding::OffFlag: SetCheck(run, row, value != Off); return;
     case QvxCoding::Options: {
         const char* option = code ? QvxOptionFor(p, *code) : nullptr;
         if (option)
@@ -157,13 +152,13 @@ void ApplyValue(QvxRun& run, const QvxParameter& p, const QString& value) {
 }
 
 // Queries one parameter into its controls; nothing when the type has no QVX command for it.
-void ReadInto(QvxRun& run, const char* control) {
-    const QvxParameter* p = run.Row(control);
+void ReadInto(QvxRun& run, const DeviceParameter& row) {
+    const QvxParameter* p = run.Carrier(row);
     if (!p) return;
     if (const std::optional<QString> value = run.Value(QvxQuery(*p)))
-        ApplyValue(run, *p, *value);
+        ApplyValue(run, row, *p, *value);
     else
-        ShowNotRead(run, *p);
+        ShowNotRead(run, row, *p);
 }
 
 // Columns: impedance, capacitance, battery, generator, plain.
@@ -203,32 +198,31 @@ void SetUpForType(QvxRun& run) {
 }
 
 // A Z limit while the measurement is on; "off" otherwise.
-void ReadZLimit(QvxRun& run, const char* box, const char* label) {
-    SetEnabled(run.c, {box, label}, true);
+void ReadZLimit(QvxRun& run, const DeviceParameter& row) {
+    const char* box = row.FirstControl();
+    SetEnabled(run.c, {box, row.label.name}, true);
     if (!run.ZOn()) {
         run.c.SetText(Name(box), Off);
         return;
     }
-    ReadInto(run, box);
+    ReadInto(run, row);
 }
 
-// The impedance family: impedance measurement with its frequency, its limits and the R flags.
-bool ReadImpedance(QvxRun& run) {
+// The impedance switch and its frequency from one value.
+void ReadImpedanceSwitch(QvxRun& run, const DeviceParameter& row, const QvxParameter& mode) {
     ParameterControls& c = run.c;
-    const QString chkZe = QStringLiteral("chkZe");
-    const QvxParameter& mode = *run.Row("chkZe");
-    const DeviceParameter& modeRow = Parameter(ParamId::ZMode);
+    const QString chkZe = Name(row.FirstControl());
     if (const std::optional<QString> value = run.Value(QvxQuery(mode))) {
         const QvxOption* frequency = nullptr;
         for (const QvxOption& option : mode.options)
             if (*value == QString::number(option.code)) frequency = &option;
         if (*value == Off) {
             c.SetCheckState(chkZe, 0);
-            c.MarkRead(modeRow.id);
+            c.MarkRead(row.id);
             SetVisible(c, {"chkRWarnung", "chkRAlarm"}, false);
         } else if (frequency) {
             c.SetCheckState(chkZe, 1);
-            c.MarkRead(modeRow.id);
+            c.MarkRead(row.id);
             c.SetOptionSelected(Name(frequency->control), true);
         } else {
             c.SetEnabled(chkZe, false);
@@ -236,56 +230,51 @@ bool ReadImpedance(QvxRun& run) {
     } else {
         // Not read: its state stays, disabled and marked, so no write switches it.
         c.SetEnabled(chkZe, false);
-        c.MarkNotRead(modeRow.id);
+        c.MarkNotRead(row.id);
     }
-
-    if (!c.PumpEvents()) return false;
-    ReadZLimit(run, "txtZWarnung", "lblZWarnung");
-    if (!c.PumpEvents()) return false;
-    ReadZLimit(run, "txtZAlarm", "lblZAlarm");
-    for (const char* flag : {"chkRWarnung", "chkRAlarm"}) {
-        if (!c.PumpEvents()) return false;
-        const QvxParameter& p = *run.Row(flag);
-        const std::optional<QString> value = run.Value(QvxQuery(p));
-        // With the measurement off the flag is not used: the reply is ignored.
-        if (!run.ZOn()) continue;
-        c.SetVisible(Name(flag), true);
-        if (value)
-            ApplyValue(run, p, *value);
-        else
-            ShowNotRead(run, p);
-    }
-    return true;
 }
 
-// The queries only some types have, each only where the type has the parameter.
-constexpr const char* TypeReads[] = {"opt50Hz_1uF", "txtBattH", "txtBattL",  "txtCrossH",
-                                     "txtCrossL",   "optAuto_08s", "optGENmode"};
+// An R flag: queried always; with the measurement off the reply is not used.
+void ReadFlag(QvxRun& run, const DeviceParameter& row, const QvxParameter& p) {
+    const std::optional<QString> value = run.Value(QvxQuery(p));
+    if (!run.ZOn()) return;
+    run.c.SetVisible(Name(row.FirstControl()), true);
+    if (value)
+        ApplyValue(run, row, p, *value);
+    else
+        ShowNotRead(run, row, p);
+}
 
-// The queries every type makes, in order, each only where the type has the parameter.
-constexpr const char* CommonReads[] = {
-    "txtRWarnung", "txtRAlarm", "chkUnterspg", "txtUnterSpg", "chkUeberSpg",    "txtUeberSpg",
-    "chkMemory",   "optR1no",   "optR2no",     "txtAdresse",  "optBaud0",       "txtTein",
-    "txtTan",      "txtTan1",   "txtTab",      "optSelfTestOff", "chkAnkop",    "chkStopMod",
-};
+// One step of the read; false when the run must stop.
+bool RunReadStep(QvxRun& run, const DeviceParameter& row) {
+    const QvxParameter* p = run.Carrier(row);
+    if (!p) return true;
+    const ReadStep<QvxRead>& step = row.qvxRead;
+    if ((step.pumps & PumpBefore) && !run.c.PumpEvents()) return false;
+    switch (step.rule) {
+    case QvxRead::Value: ReadInto(run, row); break;
+    case QvxRead::ImpedanceSwitch: ReadImpedanceSwitch(run, row, *p); break;
+    case QvxRead::WhileImpedanceOn: ReadZLimit(run, row); break;
+    case QvxRead::FlagWhileImpedanceOn: ReadFlag(run, row, *p); break;
+    }
+    return !(step.pumps & PumpAfter) || run.c.PumpEvents();
+}
+
+bool ReadStage(QvxRun& run, Stage stage) {
+    for (const DeviceParameter* row : QvxReadOrder())
+        if (row->qvxRead.stage == stage && !RunReadStep(run, *row)) return false;
+    return true;
+}
 
 bool ReadAll(QvxRun& run) {
     ParameterControls& c = run.c;
     SetUpForType(run);
-    if (run.device.Is(DeviceFamily::Impedance)) {
-        if (!ReadImpedance(run)) return false;
-    } else {
-        if (!c.PumpEvents()) return false;
-        for (const char* control : TypeReads) ReadInto(run, control);
-    }
+    // The impedance step starts at once; the other families' own queries after a pump.
+    if (!run.device.Is(DeviceFamily::Impedance) && !c.PumpEvents()) return false;
+    if (!ReadStage(run, Stage::Family)) return false;
     // Parameter files are not offered under QVX.
     SetVisible(c, {"cmd_Para_File_open", "cmd_Para_File_Save"}, false);
-    for (const char* control : CommonReads) {
-        if (!run.Row(control)) continue;
-        if (!c.PumpEvents()) return false;
-        ReadInto(run, control);
-    }
-    return true;
+    return ReadStage(run, Stage::Common);
 }
 
 // ---- writing ----------------------------------------------------------------------------
@@ -298,168 +287,136 @@ const QvxOption* Selected(QvxRun& run, const QvxParameter& p) {
 }
 
 // A limit in a text box: its number checked against the range; the whole number goes out.
-void WriteLimit(QvxRun& run, const char* control) {
-    const QvxParameter* p = run.Row(control);
-    if (!p) return;
-    if (NotRead(run, control)) return;
-    const std::optional<WriteRange> range = QvxWriteRange(run.Catalogue(control)->id, run.type);
-    const std::optional<double> v = LimitTextValue(run.c.Text(Name(control)));
+void WriteLimit(QvxRun& run, const DeviceParameter& row, const QvxParameter& p) {
+    const char* box = row.FirstControl();
+    if (NotRead(run, box)) return;
+    const std::optional<WriteRange> range = QvxWriteRange(row.id, run.type);
+    const std::optional<double> v = LimitTextValue(run.c.Text(Name(box)));
     if (!v || !range->Contains(*v)) {
         Critical(range->message);
         return;
     }
-    run.Set(p->index, Digits(*v));
+    run.Set(p.index, Digits(*v));
 }
 
 // A check box by index or by its own commands; a box that was not read sends nothing.
-void WriteSwitch(QvxRun& run, const char* control) {
-    const QvxParameter* p = run.Row(control);
-    if (!p) return;
-    const int state = run.c.CheckState(Name(control));
-    if (run.c.IsNotRead(run.Catalogue(control)->id) || state == 2) return;
+void WriteSwitch(QvxRun& run, const DeviceParameter& row, const QvxParameter& p) {
+    const int state = run.c.CheckState(Name(row.FirstControl()));
+    if (run.c.IsNotRead(row.id) || state == 2) return;
     const int code = state == 0 ? 0 : 1;
-    if (p->index)
-        run.Set(p->index, QString::number(code));
+    if (p.index)
+        run.Set(p.index, QString::number(code));
     else
-        run.Send(QString::fromLatin1(p->sets[code]));
+        run.Send(QString::fromLatin1(p.sets[code]));
 }
 
 // An option group by index or by its own commands; false when no option is selected.
-bool WriteOptions(QvxRun& run, const char* control) {
-    const QvxParameter* p = run.Row(control);
-    if (!p) return true;
-    const QvxOption* option = Selected(run, *p);
+bool WriteOptions(QvxRun& run, const QvxParameter& p) {
+    const QvxOption* option = Selected(run, p);
     if (!option) return false;
-    if (p->index)
-        run.Set(p->index, QString::number(option->code));
+    if (p.index)
+        run.Set(p.index, QString::number(option->code));
     else
-        run.Send(QString::fromLatin1(p->sets[option->code]));
+        run.Send(QString::fromLatin1(p.sets[option->code]));
     return true;
 }
 
-// The impedance family, before the limits: switch and frequency, then the Z limits while it is on.
-void WriteImpedance(QvxRun& run) {
+// The impedance switch with the frequency; limits that were off come back from the device
+// before they are checked.
+void WriteImpedanceSwitch(QvxRun& run, const DeviceParameter& row, const QvxParameter& mode) {
     ParameterControls& c = run.c;
-    const int index = run.Row("chkZe")->index;
     // A switch the device did not report is left alone, and so is everything that hangs on it.
-    if (c.IsNotRead(ParamId::ZMode)) return;
-    if (c.CheckState(QStringLiteral("chkZe")) == 0) {
-        run.Set(index, QStringLiteral("0"));
+    if (c.IsNotRead(row.id)) return;
+    if (c.CheckState(Name(row.FirstControl())) == 0) {
+        run.Set(mode.index, QStringLiteral("0"));
         SetVisible(c, {"chkRWarnung", "chkRAlarm"}, false);
         MbLinkWait(run.link, ImpedanceSettleMs);
-    } else {
-        run.Set(index, QStringLiteral("1"));
-        if (!c.OptionSelected(QStringLiteral("opt60Hz_10uF")) || c.OptionSelected(QStringLiteral("opt50Hz_1uF"))) {
-            run.Set(index, QStringLiteral("500"));
-            c.SetOptionSelected(QStringLiteral("opt50Hz_1uF"), true);
-        } else {
-            run.Set(index, QStringLiteral("600"));
-        }
-        MbLinkWait(run.link, ImpedanceSettleMs);
-        // Limits that were off come back from the device before they are checked.
-        if (c.Text(QStringLiteral("txtZWarnung")) == Off) {
-            SetEnabled(c, {"txtZWarnung", "lblZWarnung"}, true);
-            ReadInto(run, "txtZWarnung");
-        }
-        if (c.Text(QStringLiteral("txtZAlarm")) == Off) {
-            SetEnabled(c, {"txtZAlarm", "lblZAlarm"}, true);
-            ReadInto(run, "txtZAlarm");
-        }
-        if (c.IsHidden(QStringLiteral("chkRAlarm")) && c.IsHidden(QStringLiteral("chkRWarnung"))) {
-            SetVisible(c, {"chkRWarnung", "chkRAlarm"}, true);
-            ReadInto(run, "txtRWarnung");
-            c.SetCheckState(QStringLiteral("chkRWarnung"), 0);
-            ReadInto(run, "txtRAlarm");
-            c.SetCheckState(QStringLiteral("chkRAlarm"), 0);
-        }
+        return;
     }
-    if (!run.ZOn()) return;
-    WriteLimit(run, "txtZWarnung");
-    WriteLimit(run, "txtZAlarm");
+    run.Set(mode.index, QStringLiteral("1"));
+    if (!c.OptionSelected(QStringLiteral("opt60Hz_10uF")) || c.OptionSelected(QStringLiteral("opt50Hz_1uF"))) {
+        run.Set(mode.index, QStringLiteral("500"));
+        c.SetOptionSelected(QStringLiteral("opt50Hz_1uF"), true);
+    } else {
+        run.Set(mode.index, QStringLiteral("600"));
+    }
+    MbLinkWait(run.link, ImpedanceSettleMs);
+    for (ParamId id : {ParamId::ZWarnung, ParamId::ZAlarm}) {
+        const DeviceParameter& limit = Parameter(id);
+        if (c.Text(Name(limit.FirstControl())) != Off) continue;
+        SetEnabled(c, {limit.FirstControl(), limit.label.name}, true);
+        ReadInto(run, limit);
+    }
+    if (c.IsHidden(QStringLiteral("chkRAlarm")) && c.IsHidden(QStringLiteral("chkRWarnung"))) {
+        SetVisible(c, {"chkRWarnung", "chkRAlarm"}, true);
+        ReadInto(run, Parameter(ParamId::RWarnung));
+        c.SetCheckState(QStringLiteral("chkRWarnung"), 0);
+        ReadInto(run, Parameter(ParamId::RAlarm));
+        c.SetCheckState(QStringLiteral("chkRAlarm"), 0);
+    }
 }
+
+// The impedance switch as the write leaves it: on, and reported by the device.
+bool ImpedanceOnAndRead(QvxRun& run) { return run.ZOn() && !run.c.IsNotRead(ParamId::ZMode); }
 
 // An R limit. "off" switches it off; with impedance measurement on, 0 does too, and the
 // narrower Z-mode range holds. Any other value outside the range gets the message and
 // nothing goes out: the alarm is never switched off because a value did not fit.
-void WriteRLimit(QvxRun& run, const char* control, const char* flag) {
+void WriteRLimit(QvxRun& run, const DeviceParameter& row, const QvxParameter& p) {
     ParameterControls& c = run.c;
-    const QvxParameter& p = *run.Row(control);
-    if (NotRead(run, control)) return;
-    const QString text = c.Text(Name(control));
-    const bool z = run.device.Is(DeviceFamily::Impedance) && run.ZOn() && !c.IsNotRead(ParamId::ZMode);
+    const QString box = Name(row.FirstControl());
+    if (NotRead(run, row.FirstControl())) return;
+    const QString text = c.Text(box);
+    const bool z = run.device.Is(DeviceFamily::Impedance) && ImpedanceOnAndRead(run);
     const std::optional<double> v = LimitTextValue(text);
     if (text == Off || (z && v == 0.0)) {
-        if (z) c.SetCheckState(Name(flag), 0);
-        c.SetText(Name(control), Off);
+        if (z) c.SetCheckState(Name(row.qvxWrite.flag), 0);
+        c.SetText(box, Off);
         run.Set(p.index, QStringLiteral("0"));
         return;
     }
-    const std::optional<WriteRange> range = QvxWriteRange(run.Catalogue(control)->id, run.type, z);
+    const std::optional<WriteRange> range = QvxWriteRange(row.id, run.type, z);
     if (v && range->Contains(*v))
         run.Set(p.index, Digits(*v));
     else
         Critical(range->message);
 }
 
-// Under- or overvoltage: the active flag follows the number (above `onAbove`), and a limit
-// of 0 is sent as "off". A text with no number in it is refused: it is never sent as 0.
-void WriteVoltage(QvxRun& run, const char* control, const char* flag, double onAbove) {
+// Under- or overvoltage: the active flag follows the number (above the row's `flagAbove`),
+// and a limit of 0 is sent as "off". A text with no number in it is refused: it is never sent
+// as 0.
+void WriteVoltage(QvxRun& run, const DeviceParameter& row, const QvxParameter& p) {
     ParameterControls& c = run.c;
-    const QvxParameter* p = run.Row(control);
-    if (!p) return;
-    if (NotRead(run, control)) return;
-    const QString box = Name(control);
-    const std::optional<WriteRange> range = QvxWriteRange(run.Catalogue(control)->id, run.type);
+    if (NotRead(run, row.FirstControl())) return;
+    const QString box = Name(row.FirstControl());
+    const QString flag = Name(row.qvxWrite.flag);
+    const std::optional<WriteRange> range = QvxWriteRange(row.id, run.type);
     const std::optional<double> v = c.Text(box) == Off ? std::optional<double>(0) : LimitTextValue(c.Text(box));
     if (!v) {
         Critical(range->message);
         return;
     }
-    if (*v > onAbove) {
-        c.SetCheckState(Name(flag), 1);
+    if (*v > row.qvxWrite.flagAbove) {
+        c.SetCheckState(flag, 1);
     } else {
-        c.SetCheckState(Name(flag), 0);
+        c.SetCheckState(flag, 0);
         c.SetText(box, Off);
     }
     if (range->Contains(*v)) {
-        run.Set(p->index, Digits(*v));
+        run.Set(p.index, Digits(*v));
     } else if (c.Text(box) == Off) {
-        run.Set(p->index, QStringLiteral("0"));
+        run.Set(p.index, QStringLiteral("0"));
     } else {
         Critical(range->message);
         c.SetText(box, Off);
     }
 }
 
-// A coded setting whose group may be left with no option: then the selection goes out alone.
-void WriteChoiceOrSelection(QvxRun& run, const char* control) {
-    if (!WriteOptions(run, control)) run.Send(QStringLiteral(":CAN %1").arg(run.Row(control)->index));
-}
-
-// The settings only some types have.
-void WriteTypeSettings(QvxRun& run) {
-    switch (run.device.family) {
-    case DeviceFamily::Capacitance:
-        if (!WriteOptions(run, "opt50Hz_1uF")) {
-            const DeviceParameter& row = Parameter(ParamId::Capacitance);
-            Critical(row.noChoiceMessage, QString::fromUtf8(row.noChoiceTitle));
-        }
-        return;
-    case DeviceFamily::Battery:
-        for (const char* control : {"txtBattH", "txtBattL", "txtCrossH", "txtCrossL"}) WriteLimit(run, control);
-        WriteChoiceOrSelection(run, "optAuto_08s");
-        return;
-    case DeviceFamily::Generator: WriteChoiceOrSelection(run, "optGENmode"); return;
-    case DeviceFamily::Impedance:
-    case DeviceFamily::Plain: return;
-    }
-}
-
-void ChangeAddress(QvxRun& run) {
-    const DeviceParameter& row = Parameter(ParamId::Address);
-    if (NotRead(run, "txtAdresse")) return;
+void ChangeAddress(QvxRun& run, const DeviceParameter& row, const QvxParameter& p) {
+    const char* box = row.FirstControl();
+    if (NotRead(run, box)) return;
     const WriteRange range = *QvxWriteRange(row.id, run.type);
-    const std::optional<double> v = LimitTextValue(run.c.Text(QStringLiteral("txtAdresse")));
+    const std::optional<double> v = LimitTextValue(run.c.Text(Name(box)));
     if (!v || *v != std::floor(*v) || !range.Contains(*v)) {
         Critical(range.message);
         return;
@@ -467,7 +424,7 @@ void ChangeAddress(QvxRun& run) {
     if (*v == run.state.DeviceAddress) return;
     const QString address = Digits(*v);
     // Without an answer the device may still listen at the old address: keep it.
-    if (!run.Set(run.Row("txtAdresse")->index, address)) {
+    if (!run.Set(p.index, address)) {
         Critical(row.writeError, WriteErrorTitle);
         return;
     }
@@ -485,12 +442,10 @@ QString SwitchNotice(qint32 rate) {
 }
 
 // A Modbus baud option switches the device over and ends the program; returns when it did not.
-void SwitchToModbus(QvxRun& run) {
-    const QvxParameter* p = run.Row("optBaud0");
-    if (!p) return;
-    const QvxOption* option = Selected(run, *p);
+void SwitchToModbus(QvxRun& run, const QvxParameter& p) {
+    const QvxOption* option = Selected(run, p);
     if (!option || option->code == 0) return;
-    if (!run.Set(p->index, QString::number(option->code))) {
+    if (!run.Set(p.index, QString::number(option->code))) {
         Critical(QStringLiteral("Das Gerät hat die Umschaltung auf das ModBus-Protokoll nicht bestätigt. "
                                 "Es bleibt beim QVX-Protokoll."),
                  WriteErrorTitle);
@@ -508,20 +463,34 @@ void SwitchToModbus(QvxRun& run) {
     MbLinkUnloadAllForms();
 }
 
-void WriteAll(QvxRun& run) {
-    if (run.device.Is(DeviceFamily::Impedance)) WriteImpedance(run);
-    WriteTypeSettings(run);
-    WriteRLimit(run, "txtRWarnung", "chkRWarnung");
-    WriteRLimit(run, "txtRAlarm", "chkRAlarm");
-    WriteVoltage(run, "txtUnterSpg", "chkUnterspg", 0);
-    WriteVoltage(run, "txtUeberSpg", "chkUeberSpg", 1);
-    WriteSwitch(run, "chkMemory");
-    WriteOptions(run, "optR1no");
-    WriteOptions(run, "optR2no");
-    for (const char* control : {"txtTein", "txtTan", "txtTan1", "txtTab"}) WriteLimit(run, control);
-    WriteOptions(run, "optSelfTestOff");
-    WriteSwitch(run, "chkAnkop");
-    WriteSwitch(run, "chkStopMod");
+bool IsInterfaceChange(QvxWrite rule) { return rule == QvxWrite::Address || rule == QvxWrite::ModbusSwitch; }
+
+// The values, in order; the interface changes (`interface`) come after all of them.
+void WriteSteps(QvxRun& run, bool interface) {
+    for (const DeviceParameter* row : QvxWriteOrder()) {
+        const QvxWrite rule = row->qvxWrite.rule;
+        const QvxParameter* p = run.Carrier(*row);
+        if (!p || IsInterfaceChange(rule) != interface) continue;
+        switch (rule) {
+        case QvxWrite::Limit: WriteLimit(run, *row, *p); break;
+        case QvxWrite::RLimit: WriteRLimit(run, *row, *p); break;
+        case QvxWrite::Voltage: WriteVoltage(run, *row, *p); break;
+        case QvxWrite::Switch: WriteSwitch(run, *row, *p); break;
+        case QvxWrite::Options: WriteOptions(run, *p); break;
+        case QvxWrite::OptionsOrSelection:
+            if (!WriteOptions(run, *p)) run.Send(QStringLiteral(":CAN %1").arg(p->index));
+            break;
+        case QvxWrite::OptionsOrMessage:
+            if (!WriteOptions(run, *p)) Critical(row->noChoiceMessage, QString::fromUtf8(row->noChoiceTitle));
+            break;
+        case QvxWrite::ImpedanceSwitch: WriteImpedanceSwitch(run, *row, *p); break;
+        case QvxWrite::WhileImpedanceOn:
+            if (ImpedanceOnAndRead(run)) WriteLimit(run, *row, *p);
+            break;
+        case QvxWrite::Address: ChangeAddress(run, *row, *p); break;
+        case QvxWrite::ModbusSwitch: SwitchToModbus(run, *p); break;
+        }
+    }
 }
 
 const QString SilentReadMessage = QStringLiteral(
@@ -545,11 +514,10 @@ void QvxReadParameters(ParameterControls& controls, AppContext& ctx) {
 void QvxWriteParameters(ParameterControls& controls, AppContext& ctx) {
     QvxRun run(controls, ctx);
     QvxLinkOpenPort(run.link);
-    WriteAll(run);
+    WriteSteps(run, false);
     // Each of the interface steps reports its own failure.
     const bool silent = run.unanswered;
-    ChangeAddress(run);
-    SwitchToModbus(run);
+    WriteSteps(run, true);
     QvxLinkClosePort(run.link);
     if (silent) Critical(SilentWriteMessage, WriteErrorTitle);
 }

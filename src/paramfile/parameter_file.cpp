@@ -7,6 +7,7 @@
 #include <variant>
 
 #include "common/conversions.h"
+#include "common/device_types.h"
 #include "config/ini.h"
 #include "platform/msgbox.h"
 
@@ -88,10 +89,8 @@ void SetControl(const ParameterFileKey& key, const ControlValue& value, ControlS
 
 }  // namespace
 
-std::vector<ProfileEntry> ParameterFileEntries(ParameterFileProfile profile,
-                                               const QString& deviceTypeString,
+std::vector<ProfileEntry> ParameterFileEntries(const ParameterFileKeys& keys, const QString& deviceTypeString,
                                                const ControlState& controls) {
-    const std::vector<ParameterFileKey>& keys = ProfileKeys(profile);
     std::vector<ProfileEntry> entries;
     entries.reserve(keys.size() + 1);
     entries.push_back({HeaderSection(), HeaderKey(), deviceTypeString});
@@ -100,10 +99,8 @@ std::vector<ProfileEntry> ParameterFileEntries(ParameterFileProfile profile,
     return entries;
 }
 
-std::optional<ParameterFileFault> ApplyParameterFile(ParameterFileProfile profile,
-                                                     const ProfileFileContent& file,
+std::optional<ParameterFileFault> ApplyParameterFile(const ParameterFileKeys& keys, const ProfileFileContent& file,
                                                      ControlState& controls) {
-    const std::vector<ParameterFileKey>& keys = ProfileKeys(profile);
     std::vector<ControlValue> values;
     values.reserve(keys.size());
     for (const ParameterFileKey& key : keys) {
@@ -115,13 +112,13 @@ std::optional<ParameterFileFault> ApplyParameterFile(ParameterFileProfile profil
         if (!value) return ParameterFileFault{ParameterFileFault::Kind::Invalid, key};
         values.push_back(std::move(*value));
     }
-    // Table order: chkZe comes before the controls its click reaction enables or shows, and
+    // Key order: chkZe comes before the controls its click reaction enables or shows, and
     // within an option group the last key reading true stays selected.
     for (std::size_t i = 0; i < keys.size(); ++i) SetControl(keys[i], values[i], controls);
     return std::nullopt;
 }
 
-void SaveParameterFile(const AppState& state, const ControlState& controls,
+void SaveParameterFile(const AppState& state, const ControlState& controls, const ParameterFileKeys& keys,
                        const FileChooser& showSave) {
     // The preset comes from the device's text: it must not name a file in another folder.
     const QString preset = ParameterFileName(state.DeviceTypeString);
@@ -133,11 +130,10 @@ void SaveParameterFile(const AppState& state, const ControlState& controls,
         MsgBox(QStringLiteral("Parameter konnten nicht gesichert werden"), vbCritical, kError);
         return;
     }
-    if (!type->fileProfile) return;  // a type without a key set
+    if (!type->parameterFile) return;
 
     // One write of the whole file: a full disk or a refused folder leaves the old file whole.
-    if (!IniWriteStrings(path,
-                         ParameterFileEntries(*type->fileProfile, state.DeviceTypeString, controls))) {
+    if (!IniWriteStrings(path, ParameterFileEntries(keys, state.DeviceTypeString, controls))) {
         MsgBox(QStringLiteral("Parameter konnten nicht gesichert werden"), vbCritical, kError);
         return;
     }
@@ -147,7 +143,8 @@ void SaveParameterFile(const AppState& state, const ControlState& controls,
            vbInformation, kNotice);
 }
 
-void LoadParameterFile(const AppState& state, ControlState& controls, const FileChooser& showOpen) {
+void LoadParameterFile(const AppState& state, ControlState& controls, const ParameterFileKeys& keys,
+                       const FileChooser& showOpen) {
     const QString path = showOpen(QStringLiteral("Parameter-Datei öffnen"), kFilter, kFilter);
     if (path.isEmpty() || path == kFilter) return;  // cancelled: nothing changes, nothing shown
 
@@ -177,10 +174,9 @@ void LoadParameterFile(const AppState& state, ControlState& controls, const File
         MsgBox(QStringLiteral("Parameter konnten nicht eingelesen werden"), vbCritical, kError);
         return;
     }
-    if (!type->fileProfile) return;  // a type without a key set
+    if (!type->parameterFile) return;
 
-    if (const std::optional<ParameterFileFault> fault =
-            ApplyParameterFile(*type->fileProfile, file, controls)) {
+    if (const std::optional<ParameterFileFault> fault = ApplyParameterFile(keys, file, controls)) {
         const QString text = fault->kind == ParameterFileFault::Kind::Missing
                                  ? QStringLiteral("Parameter konnten nicht eingelesen werden: "
                                                   "<key> in [<section>] fehlt")

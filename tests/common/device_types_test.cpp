@@ -48,13 +48,13 @@ TEST(DeviceTypes, AnyOtherCodeIsAPlainTypeWithEveryFeatureAndNothingOfItsOwn) {
     EXPECT_EQ(other.ranges, RangeSet::Other);
     EXPECT_EQ(other.relayAlarms, RelayAlarms::None);
     EXPECT_EQ(other.delayBoxes, DelayBoxes::Untouched);
-    EXPECT_FALSE(other.fileProfile.has_value());
+    EXPECT_FALSE(other.parameterFile);
     EXPECT_EQ(other.model, nullptr);
 }
 
 TEST(DeviceTypes, ATypeWithAParameterFileHasTheModelWordItsMessagesName) {
     for (const DeviceType& type : DeviceTypes()) {
-        if (type.fileProfile) {
+        if (type.parameterFile) {
             EXPECT_NE(type.model, nullptr) << int(type.code);
         }
     }

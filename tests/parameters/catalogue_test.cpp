@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QSet>
 #include <QStringList>
+#include <map>
 
 #include "parameters/parameter_catalogue.h"
 
@@ -152,6 +154,49 @@ TEST(ParameterCatalogue, EveryRegisterFromTheParameterBlockAndTheTypeDecidesShar
     EXPECT_EQ(FindParameter(QStringLiteral("txtTan"), 0)->id, ParamId::Tan);
     EXPECT_EQ(FindParameter(QStringLiteral("chkAnkop"), 11)->id, ParamId::Ankop);
     EXPECT_EQ(FindParameter(QStringLiteral("txtBattH"), 0), nullptr);
+}
+
+// What the reads, writes and files rely on in every row: a parameter a type has is read and
+// written once in each protocol, at an order no other parameter of the type takes, and stored
+// under a key of its own.
+TEST(ParameterCatalogue, EveryRowHasItsPlaceInEachSequenceAndFile) {
+    QSet<QString> flags;  // QVX check boxes that follow their limit's write
+    for (const DeviceParameter& row : ParameterCatalogue())
+        if (row.qvxWrite.flag) flags.insert(QString::fromLatin1(row.qvxWrite.flag));
+    for (const DeviceType& type : DeviceTypes()) {
+        std::map<int, const char*> mbReads, mbWrites, qvxReads, qvxWrites;
+        const auto unique = [&](std::map<int, const char*>& seen, int order, const char* control) {
+            EXPECT_NE(order, 0) << control;
+            EXPECT_TRUE(seen.emplace(order, control).second)
+                << control << " and " << seen[order] << " at " << order << ", type " << int(type.code);
+        };
+        for (const DeviceParameter& row : ParameterCatalogue()) {
+            if (!row.types.Matches(type)) continue;
+            SCOPED_TRACE(row.FirstControl());
+            unique(mbReads, row.mbRead.order, row.FirstControl());
+            unique(mbWrites, row.mbWrite.order, row.FirstControl());
+            if (const QvxParameter* p = row.QvxFor(type)) {
+                unique(qvxReads, row.qvxRead.order, row.FirstControl());
+                if (flags.contains(QString::fromLatin1(row.FirstControl()))) {
+                    EXPECT_EQ(row.qvxWrite.order, 0);
+                } else {
+                    unique(qvxWrites, row.qvxWrite.order, row.FirstControl());
+                }
+                EXPECT_EQ(p->index == 0, !p->sets.empty());
+            }
+            if (row.kind == ParamKind::Limit) {
+                EXPECT_NE(row.range.message, nullptr);
+                EXPECT_TRUE(ModbusWriteRange(row.id, type.code).has_value() ||
+                            row.range.of == RangeOf::UnterSpg || row.range.of == RangeOf::UeberSpg);
+            }
+            ASSERT_NE(row.file.section, nullptr);
+            for (const ParamControl& control : row.controls) {
+                if (row.kind != ParamKind::AlarmWord) {
+                    EXPECT_NE(control.fileKey, nullptr) << control.name;
+                }
+            }
+        }
+    }
 }
 
 TEST(ParameterCatalogue, TheDelayBoxesATypeShowsAreThoseOfTheDelaysItHas) {

@@ -93,7 +93,7 @@ TEST_F(ParameterFileWindowTest, ASavedFileBringsTheDeviceBackToItsSettings) {
         EXPECT_EQ(file.Value("SENTROVA", "NAME"), state().DeviceTypeString);
         EXPECT_EQ(file.Value("FEHLERSPEICHER", "WERT"), QString::number(saved.at(3012)));
         EXPECT_EQ(file.Value("ALARM_RELAIS1",
-                             RelayBitKey(*FindDeviceType(type)->fileProfile, 1)),
+                             RelayBitKey(FindDeviceType(type)->relayAlarms, 1)),
                   QString::number((saved.at(3027) >> 1) & 1));
         EXPECT_EQ(file.Value("RELAIS1", "NC"), saved.at(3013) == 1 ? "True" : "False");
         EXPECT_EQ(file.Value("BUS_ADRESSE", "WERT"), "5");
@@ -201,10 +201,8 @@ TEST_F(ParameterFileWindowTest, AnIdentityWithHighBytesSavesAndLoadsBack) {
 
 TEST_F(ParameterFileWindowTest, EveryKeyOfEveryProfileHasItsControlInTheWindow) {
     ConnectAndOpen(1);
-    for (const ParameterFileProfile profile :
-         {ParameterFileProfile::A, ParameterFileProfile::B, ParameterFileProfile::C,
-          ParameterFileProfile::D, ParameterFileProfile::E, ParameterFileProfile::F}) {
-        for (const ParameterFileKey& key : ProfileKeys(profile)) {
+    for (const DeviceType& type : DeviceTypes()) {
+        for (const ParameterFileKey& key : ParameterFileKeysFor(type)) {
             SCOPED_TRACE(key.control.toStdString());
             switch (key.form) {
                 case ValueForm::CheckBox:

@@ -97,8 +97,10 @@ TEST(QvxParameterIndex, TableIsConsistent) {
     for (int type = 1; type <= 10; ++type) {
         std::set<QString> keys;
         std::set<int> indices;
-        for (const QvxParameter& p : QvxParameterTable()) {
-            if (!p.types.Has(type)) continue;
+        for (const DeviceParameter& row : ParameterCatalogue()) {
+            const QvxParameter* carrier = row.QvxFor(DeviceTypeOf(type));
+            if (!carrier) continue;
+            const QvxParameter& p = *carrier;
             EXPECT_TRUE(keys.insert(QString::fromLatin1(p.control)).second) << p.control << " type " << type;
             const bool sharesIndex = p.coding == QvxCoding::OffFlag || p.coding == QvxCoding::ActiveFlag;
             if (p.index != 0 && !sharesIndex) {

@@ -18,12 +18,15 @@
 #include "support/file_util.h"
 #include "support/locale_scope.h"
 #include "support/msgbox_recorder.h"
+#include "support/file_profiles.h"
 #include "support/plain_control_state.h"
 
 namespace varnex {
 namespace {
 
 using test::FileDialogScript;
+using test::ParameterFileProfile;
+using test::ProfileKeys;
 using test::PlainControlState;
 using test::ReadAll;
 using test::RecordedBox;
@@ -33,10 +36,10 @@ constexpr quint8 kCodesWithProfile[] = {1, 2, 3, 4, 5, 7, 8, 9, 10};
 
 // Distinct states for every key of the profile: check boxes cycle through 0, 1 and 2, some
 // options are selected (so some groups end cleared, some with one option), texts differ.
-PlainControlState Filled(ParameterFileProfile profile) {
+PlainControlState Filled(const ParameterFileKeys& keys) {
     PlainControlState controls;
     int i = 0;
-    for (const ParameterFileKey& key : ProfileKeys(profile)) {
+    for (const ParameterFileKey& key : keys) {
         switch (key.form) {
             case ValueForm::CheckBox:
                 controls.SetCheckState(key.control, i % 3);
@@ -68,13 +71,15 @@ class ParameterFileTest : public ::testing::Test {
 
     QStringList Files() const { return QDir(dir_.path()).entryList(QDir::Files | QDir::Hidden); }
 
+    // The keys of the connected type's file, as the parameter window hands them over.
+    ParameterFileKeys Keys() const { return ParameterFileKeysFor(DeviceTypeOf(state_.DeviceTypeCode)); }
     void Save(const ControlState& controls, const QString& path) {
         dialog_.Choose(path);
-        SaveParameterFile(state_, controls);
+        SaveParameterFile(state_, controls, Keys());
     }
     void Load(ControlState& controls, const QString& path) {
         dialog_.Choose(path);
-        LoadParameterFile(state_, controls);
+        LoadParameterFile(state_, controls, Keys());
     }
 
     static RecordedBox Saved(const char* model, const QString& path) {
@@ -103,13 +108,13 @@ TEST_F(ParameterFileTest, EveryProfileReadsBackWhatItSaved) {
             state_.DeviceTypeCode = code;
             state_.DeviceTypeString = QStringLiteral("%1 Gerät %2").arg(type->model).arg(code);
             const QString path = dir_.filePath(QStringLiteral("type%1.GPM").arg(code));
-            const PlainControlState saved = Filled(*type->fileProfile);
+            const PlainControlState saved = Filled(ParameterFileKeysFor(*type));
             boxes_.clear();
             Save(saved, path);
             PlainControlState loaded;
             Load(loaded, path);
             EXPECT_TRUE(loaded.SameStates(saved));
-            EXPECT_EQ(loaded.sets.size(), ProfileKeys(*type->fileProfile).size());
+            EXPECT_EQ(loaded.sets.size(), ParameterFileKeysFor(*type).size());
             EXPECT_EQ(boxes_.boxes(),
                       (QList<RecordedBox>{Saved(type->model, path), Loaded(type->model)}));
         }
@@ -297,10 +302,10 @@ TEST_F(ParameterFileTest, CancellingEitherDialogChangesNothingAndShowsNothing) {
     boxes_.clear();
 
     dialog_.Cancel();
-    SaveParameterFile(state_, DorvanControls());
+    SaveParameterFile(state_, DorvanControls(), Keys());
     dialog_.Cancel();
     PlainControlState controls;
-    LoadParameterFile(state_, controls);
+    LoadParameterFile(state_, controls, Keys());
 
     QDir::setCurrent(cwd);
     EXPECT_TRUE(controls.sets.empty());
@@ -322,7 +327,7 @@ TEST_F(ParameterFileTest, TheSavePresetCannotNameAnotherFolder) {
     for (const auto& d : devices) {
         state_.DeviceTypeString = QString::fromLatin1(d[0]);
         dialog_.Cancel();
-        SaveParameterFile(state_, DorvanControls());
+        SaveParameterFile(state_, DorvanControls(), Keys());
         EXPECT_EQ(dialog_.shown().back().preset, QString::fromLatin1(d[1])) << d[0];
     }
     QDir::setCurrent(cwd);
@@ -334,7 +339,7 @@ TEST_F(ParameterFileTest, TheSavePresetCannotNameAnotherFolder) {
 std::vector<ProfileEntry> WithKey(const char* section, const char* key, const char* text) {
     std::vector<ProfileEntry> entries;
     for (ProfileEntry& e :
-         ParameterFileEntries(ParameterFileProfile::A, "Dorvan 1", DorvanControls())) {
+         ParameterFileEntries(ProfileKeys(ParameterFileProfile::A), "Dorvan 1", DorvanControls())) {
         if (e.section == QString::fromUtf8(section) && e.key == QString::fromUtf8(key)) {
             if (!text) continue;
             e.value = QString::fromUtf8(text);
@@ -404,7 +409,7 @@ TEST_F(ParameterFileTest, AMissingKeyLoadsNothingAndNamesTheFirstOneMissing) {
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.section) + "/" + c.key);
         std::vector<ProfileEntry> entries =
-            ParameterFileEntries(ParameterFileProfile::A, "Dorvan 1", DorvanControls());
+            ParameterFileEntries(ProfileKeys(ParameterFileProfile::A), "Dorvan 1", DorvanControls());
         for (std::size_t i = 0; i + 1 < c.left_out.size(); i += 2)
             std::erase_if(entries, [&](const ProfileEntry& e) {
                 return e.section == QString::fromUtf8(c.left_out[i]) &&
@@ -427,10 +432,10 @@ TEST_F(ParameterFileTest, AFileCutAfterAnyLineLoadsNothingAndNamesTheFirstMissin
     const quint8 codePerProfile[] = {1, 3, 5, 8, 9, 10};  // A to F
     for (const quint8 code : codePerProfile) {
         const DeviceType* type = FindDeviceType(code);
-        const std::vector<ParameterFileKey>& keys = ProfileKeys(*type->fileProfile);
+        const ParameterFileKeys keys = ParameterFileKeysFor(*type);
         state_.DeviceTypeCode = code;
         state_.DeviceTypeString = QStringLiteral("%1 %2").arg(type->model).arg(code);
-        Save(Filled(*type->fileProfile), path_);
+        Save(Filled(ParameterFileKeysFor(*type)), path_);
         const QByteArray whole = ReadAll(path_);
         ASSERT_TRUE(whole.startsWith("[SENTROVA]\r\nNAME=") && whole.endsWith("\r\n"));
         QList<QByteArray> lines = whole.split('\n');
@@ -443,7 +448,7 @@ TEST_F(ParameterFileTest, AFileCutAfterAnyLineLoadsNothingAndNamesTheFirstMissin
             SCOPED_TRACE(std::string(type->model) + ", cut before line " + std::to_string(line));
             WriteAll(path_, cut);
             boxes_.clear();
-            PlainControlState controls = Filled(*type->fileProfile);
+            PlainControlState controls = Filled(ParameterFileKeysFor(*type));
             const PlainControlState before = controls;
             Load(controls, path_);
             EXPECT_TRUE(controls.sets.empty());
@@ -503,7 +508,7 @@ TEST_F(ParameterFileTest, CheckBoxAndTextKeysReadAsSpecified) {
 
 TEST_F(ParameterFileTest, OptionGroupsAndTheImpedanceSwitchAreSetInTableOrder) {
     std::vector<ProfileEntry> entries =
-        ParameterFileEntries(ParameterFileProfile::A, "Dorvan 1", DorvanControls());
+        ParameterFileEntries(ProfileKeys(ParameterFileProfile::A), "Dorvan 1", DorvanControls());
     for (ProfileEntry& e : entries) {
         if (e.section == "BAUDRATE" && (e.key == "1200_B" || e.key == "9600_B")) e.value = "wahr";
         if (e.section == "BAUDRATE" && e.key == "19200_B") e.value = "0";
@@ -516,7 +521,7 @@ TEST_F(ParameterFileTest, OptionGroupsAndTheImpedanceSwitchAreSetInTableOrder) {
     }();
 
     PlainControlState controls = DorvanControls();  // chkZe ticked, optEven selected
-    EXPECT_FALSE(ApplyParameterFile(ParameterFileProfile::A, file, controls).has_value());
+    EXPECT_FALSE(ApplyParameterFile(ProfileKeys(ParameterFileProfile::A), file, controls).has_value());
 
     PlainControlState expected = DorvanControls();
     expected.options.erase("optBaud19200");
@@ -539,7 +544,7 @@ TEST_F(ParameterFileTest, OptionGroupsAndTheImpedanceSwitchAreSetInTableOrder) {
 TEST_F(ParameterFileTest, SavingIntoAnotherProfilesFileKeepsItsOtherKeysOnce) {
     state_.DeviceTypeString = "Porvik-T8-1";
     state_.DeviceTypeCode = 9;
-    Save(Filled(ParameterFileProfile::E), path_);
+    Save(Filled(ProfileKeys(ParameterFileProfile::E)), path_);
     state_.DeviceTypeString = "Dorvan 1";
     state_.DeviceTypeCode = 1;
     Save(DorvanControls(), path_);

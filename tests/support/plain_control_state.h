@@ -6,12 +6,12 @@
 #include <vector>
 
 #include "paramfile/control_state.h"
-#include "paramfile/profiles.h"
+#include "support/catalogue_controls.h"
 
 namespace varnex::test {
 
-// The parameter window's control states on plain maps. Options that share a row of the key
-// table belong to one group, as they share a frame in the window.
+// The parameter window's control states on plain maps. Options belong to the groups of the
+// catalogue, as they share a frame in the window.
 class PlainControlState : public ControlState {
   public:
     int CheckState(const QString& control) const override { return Get(checks, control, 0); }
@@ -43,25 +43,12 @@ class PlainControlState : public ControlState {
                Normal(texts, QString()) == Normal(other.texts, QString());
     }
 
-    // The options of every row that holds `control`, each once.
+    // The options of the group that `control` belongs to.
     static const std::vector<QString>& GroupOf(const QString& control) {
-        static std::map<QString, std::vector<QString>> groups;
-        const auto known = groups.find(control);
-        if (known != groups.end()) return known->second;
-        std::vector<QString>& group = groups[control];
-        for (const ProfileRow& row : ProfileRows()) {
-            bool inRow = false;
-            for (const RowKey& key : row.keys)
-                inRow = inRow || QString::fromUtf8(key.control) == control;
-            if (!inRow) continue;
-            for (const RowKey& key : row.keys) {
-                const QString member = QString::fromUtf8(key.control);
-                if (key.form == ValueForm::Option &&
-                    std::find(group.begin(), group.end(), member) == group.end())
-                    group.push_back(member);
-            }
-        }
-        return group;
+        static const std::vector<QString> none;
+        const auto& groups = CatalogueControls().groups;
+        const auto it = groups.find(control);
+        return it == groups.end() ? none : it->second;
     }
 
     std::map<QString, int> checks;

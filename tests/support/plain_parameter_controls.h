@@ -6,14 +6,13 @@
 #include <vector>
 
 #include "parameters/parameter_controls.h"
+#include "support/catalogue_controls.h"
 
 namespace varnex::test {
 
 // The parameter window's controls on plain maps, for reads and writes without a window. What
-// kind a control is comes from the catalogue (text boxes of limits, check boxes of switches
-// and alarm words, options of choices; the options of rows that share a control form one
-// group, as they share a frame in the window); every other name (frames, labels, buttons)
-// only has flags and a caption. Like the window, everything starts enabled and shown, no box
+// kind a control is comes from the catalogue (CatalogueControls); every other name (frames,
+// labels, buttons) only has flags and a caption. Like the window, everything starts enabled and shown, no box
 // ticked, no option selected, every text empty; the impedance switch has the window's click
 // reaction, and setting a control lifts its parameter's not-read mark.
 class PlainParameterControls : public ParameterControls {
@@ -22,13 +21,13 @@ public:
 
     QString Text(const QString& control) const override { return Get(texts, control, QString()); }
     void SetText(const QString& control, const QString& text) override {
-        if (!Kinds().texts.contains(control)) return;
+        if (!CatalogueControls().texts.contains(control)) return;
         texts[control] = text;
         LiftNotReadMark(*this, control, typeCode);
     }
     int CheckState(const QString& control) const override { return Get(checks, control, 0); }
     void SetCheckState(const QString& control, int state) override {
-        if (!Kinds().checks.contains(control) || state < 0 || state > 2) return;
+        if (!CatalogueControls().checks.contains(control) || state < 0 || state > 2) return;
         const bool changed = CheckState(control) != state;
         checks[control] = state;
         LiftNotReadMark(*this, control, typeCode);
@@ -37,15 +36,15 @@ public:
     void ShowCheckNotRead(const QString& control) override { SetCheckState(control, 2); }
     bool OptionSelected(const QString& control) const override { return Get(options, control, false); }
     void SetOptionSelected(const QString& control, bool selected) override {
-        if (!Kinds().groups.count(control)) return;
+        if (!CatalogueControls().groups.count(control)) return;
         if (selected)
-            for (const QString& other : Kinds().groups.at(control)) options[other] = false;
+            for (const QString& other : CatalogueControls().groups.at(control)) options[other] = false;
         options[control] = selected;
         LiftNotReadMark(*this, control, typeCode);
     }
     void ClearOptions(const QString& option) override {
-        if (!Kinds().groups.count(option)) return;
-        for (const QString& other : Kinds().groups.at(option)) options[other] = false;
+        if (!CatalogueControls().groups.count(option)) return;
+        for (const QString& other : CatalogueControls().groups.at(option)) options[other] = false;
     }
 
     void SetEnabled(const QString& control, bool enabled) override { disabled[control] = !enabled; }
@@ -81,47 +80,6 @@ public:
     QSet<ParamId> notRead;
     int pumps = 0;
     bool closedForSwitch = false;
-
-    // The names the catalogue gives each kind of control.
-    struct ControlKinds {
-        QSet<QString> texts;
-        QSet<QString> checks;
-        std::map<QString, std::vector<QString>> groups;  // option -> the options of its group
-    };
-    static const ControlKinds& Kinds() {
-        static const ControlKinds kinds = [] {
-            ControlKinds k;
-            for (const DeviceParameter& row : ParameterCatalogue()) {
-                for (const ParamControl& control : row.controls) {
-                    const QString name = QString::fromLatin1(control.name);
-                    if (row.kind == ParamKind::Limit) k.texts.insert(name);
-                    if (row.kind == ParamKind::Switch || row.kind == ParamKind::AlarmWord) k.checks.insert(name);
-                }
-            }
-            // A group: the options of every choice row that shares one with another.
-            for (const DeviceParameter& row : ParameterCatalogue()) {
-                if (row.kind != ParamKind::Choice) continue;
-                std::vector<QString> group;
-                for (const DeviceParameter& other : ParameterCatalogue()) {
-                    if (other.kind != ParamKind::Choice) continue;
-                    bool shares = false;
-                    for (const ParamControl& c : row.controls) shares = shares || other.HasControl(QString::fromLatin1(c.name));
-                    if (!shares) continue;
-                    for (const ParamControl& c : other.controls) {
-                        const QString name = QString::fromLatin1(c.name);
-                        if (std::find(group.begin(), group.end(), name) == group.end()) group.push_back(name);
-                    }
-                }
-                for (const QString& member : group) {
-                    std::vector<QString>& known = k.groups[member];
-                    for (const QString& name : group)
-                        if (std::find(known.begin(), known.end(), name) == known.end()) known.push_back(name);
-                }
-            }
-            return k;
-        }();
-        return kinds;
-    }
 
 private:
     template <typename V>

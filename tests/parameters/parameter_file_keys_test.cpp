@@ -1,4 +1,5 @@
-#include "paramfile/profiles.h"
+// The keys of the parameter files, checked against the key sets A to F as the device
+// documentation lists them: each type's file holds the keys of the parameters it has.
 
 #include <gtest/gtest.h>
 
@@ -6,12 +7,16 @@
 #include <QStringList>
 #include <string>
 
+#include "parameters/parameter_catalogue.h"
+#include "support/file_profiles.h"
+
 namespace varnex {
 namespace {
 
-constexpr ParameterFileProfile kAll[] = {ParameterFileProfile::A, ParameterFileProfile::B,
-                                         ParameterFileProfile::C, ParameterFileProfile::D,
-                                         ParameterFileProfile::E, ParameterFileProfile::F};
+using test::ParameterFileProfile;
+using test::ProfileKeys;
+using test::ProfileLetter;
+constexpr const auto& kAll = test::AllProfiles;
 
 TEST(ParameterFileProfiles, EachDeviceTypeHasItsModelWordAndKeySet) {
     struct Case {
@@ -30,14 +35,16 @@ TEST(ParameterFileProfiles, EachDeviceTypeHasItsModelWordAndKeySet) {
         const DeviceType* type = FindDeviceType(c.code);
         ASSERT_NE(type, nullptr);
         EXPECT_STREQ(type->model, c.model);
-        ASSERT_TRUE(type->fileProfile.has_value());
-        EXPECT_EQ(ProfileLetter(*type->fileProfile), c.profile);
-        EXPECT_EQ(ProfileKeys(*type->fileProfile).size(), c.keys);
+        ASSERT_TRUE(type->parameterFile);
+        const auto profile = static_cast<ParameterFileProfile>(c.profile - 'A');
+        EXPECT_EQ(ParameterFileKeysFor(*type), ProfileKeys(profile));
+        EXPECT_EQ(ProfileKeys(profile).size(), c.keys);
     }
     const DeviceType* six = FindDeviceType(6);
     ASSERT_NE(six, nullptr);
     EXPECT_EQ(six->model, nullptr);
-    EXPECT_FALSE(six->fileProfile.has_value());
+    EXPECT_FALSE(six->parameterFile);
+    EXPECT_TRUE(ParameterFileKeysFor(*six).empty());
     for (const quint8 code : {0, 11, 255})
         EXPECT_EQ(FindDeviceType(code), nullptr) << int(code);
 }
@@ -184,7 +191,7 @@ TEST(ParameterFileProfiles, RelayBitKeysDependOnTheProfile) {
         SCOPED_TRACE(ProfileLetter(c.profile));
         for (int relay = 1; relay <= 2; ++relay) {
             QStringList expected;
-            for (int bit = 1; bit <= kRelayBits; ++bit)
+            for (int bit = 1; bit <= AlarmBitCount; ++bit)
                 expected << QStringLiteral("%1:chkR%2_Bit_%3:C")
                                 .arg(c.keys[bit - 1])
                                 .arg(relay)
@@ -192,8 +199,9 @@ TEST(ParameterFileProfiles, RelayBitKeysDependOnTheProfile) {
             EXPECT_EQ(KeysOf(c.profile, QStringLiteral("ALARM_RELAIS%1").arg(relay)), expected);
         }
     }
-    EXPECT_EQ(RelayBitKey(ParameterFileProfile::A, 0), "");
-    EXPECT_EQ(RelayBitKey(ParameterFileProfile::A, 12), "");
+    EXPECT_EQ(RelayBitKey(RelayAlarms::WithImpedance, 0), "");
+    EXPECT_EQ(RelayBitKey(RelayAlarms::WithImpedance, 12), "");
+    EXPECT_EQ(RelayBitKey(RelayAlarms::None, 1), "");
 }
 
 TEST(ParameterFileProfiles, NoProfileNamesAKeyOrAControlTwice) {
