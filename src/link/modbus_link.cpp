@@ -60,20 +60,13 @@ QByteArray WithCrc(QByteArray frame) {
     return frame;
 }
 
-// Waits on the port without spinning until input is there or `until`, to the microsecond:
-// whole milliseconds block in WaitForInput, the rest of a millisecond is slept. Where a port
-// returns at once without data (a closed or broken one) it sleeps a millisecond instead.
+// Waits on the port without spinning until input is there or `until`, to the microsecond.
+// Where a port returns early without data (a closed or broken one) it sleeps a millisecond.
 bool WaitForInputUntil(SerialPort& port, Micros until) {
     LinkClock& clock = port.Clock();
     const Micros now = clock.Now();
     if (now >= until) return false;
-    const Micros left = until - now;
-    if (left < 1000) {
-        clock.SleepUntil(until);
-        return port.InBufferCount() > 0;
-    }
-    // Rounded down, so the wait never ends after `until`.
-    if (port.WaitForInput(static_cast<int>(left / 1000))) return true;
+    if (port.WaitForInputMicros(until - now)) return true;
     const Micros after = clock.Now();
     if (after < until && after - now < 1000) clock.SleepUntil(qMin(until, after + 1000));
     return false;

@@ -4,6 +4,7 @@
 #include <QTimer>
 
 #ifdef Q_OS_LINUX
+#include <poll.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -43,6 +44,19 @@ LinkClock::Micros LineMicros(const QString& settings, qint64 characters) {
     LineSettings line;
     if (!ParseLineSettings(settings, &line)) line = LineSettings{9600, 'e', 8, 1};
     return LineMicros(line, characters);
+}
+
+bool SerialPort::WaitForInputMicros(LinkClock::Micros micros) {
+    LinkClock& clock = Clock();
+    const LinkClock::Micros until = clock.Now() + qMax<LinkClock::Micros>(0, micros);
+    const LinkClock::Micros whole = micros / 1000;
+    if (whole > 0 && WaitForInput(static_cast<int>(qMin<LinkClock::Micros>(whole, std::numeric_limits<int>::max()))))
+        return true;
+    // The rest of a millisecond. A port that returned early without data (closed, broken) is
+    // left to its caller.
+    const LinkClock::Micros left = until - clock.Now();
+    if (left > 0 && left < 1000) clock.SleepUntil(until);
+    return InBufferCount() > 0;
 }
 
 QString PortDeviceName(int port, const QString& iniFilePath) {
@@ -183,6 +197,28 @@ public:
         CloseIfLost();
         port_.clearError();
         return port_.bytesAvailable() > 0;
+    }
+
+    bool WaitForInputMicros(LinkClock::Micros micros) override {
+#ifdef Q_OS_LINUX
+        if (!Usable()) return false;
+        Pull();
+        if (port_.bytesAvailable() > 0) return true;
+        if (micros > 0) {
+            // The descriptor itself, so the wait ends to the microsecond; what arrives is then
+            // taken into QSerialPort's buffer as every other look at the port does.
+            pollfd fd{port_.handle(), POLLIN, 0};
+            const timespec timeout{static_cast<time_t>(micros / 1000000),
+                                   static_cast<long>(micros % 1000000) * 1000};
+            if (::ppoll(&fd, 1, &timeout, nullptr) > 0) Pull();
+        }
+        CloseIfLost();
+        if (!port_.isOpen()) return false;
+        port_.clearError();
+        return port_.bytesAvailable() > 0;
+#else
+        return SerialPort::WaitForInputMicros(micros);
+#endif
     }
 
 private:

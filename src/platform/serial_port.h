@@ -49,6 +49,10 @@ public:
     // Blocks up to `milliseconds` until at least one unread byte is there; true if there is.
     // Measured on Clock().
     virtual bool WaitForInput(int milliseconds) = 0;
+    // The same to the microsecond. By default the whole milliseconds are waited in
+    // WaitForInput and the rest of a millisecond is slept on Clock(), so a byte that arrives
+    // in that rest is seen at its end; a port that can block to the microsecond does so.
+    virtual bool WaitForInputMicros(LinkClock::Micros micros);
 
     // The clock the port's line runs on, and every wait of the link with it.
     virtual LinkClock& Clock() { return SystemLinkClock(); }
