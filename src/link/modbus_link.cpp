@@ -80,7 +80,8 @@ enum class ReplyKind {
 };
 
 ReplyKind Classify(const QByteArray& request, const QByteArray& reply) {
-    if (reply.size() < 5 || reply[0] != request[0]) return ReplyKind::Foreign;
+    // Address 0 is the broadcast, which no device answers.
+    if (reply.size() < 5 || reply[0] != request[0] || request[0] == 0) return ReplyKind::Foreign;
     const quint8 functionCode = static_cast<quint8>(request[1]);
     if (MbIsExceptionReply(reply, functionCode)) return ReplyKind::Exception;
     if (static_cast<quint8>(reply[1]) != functionCode) return ReplyKind::Foreign;

@@ -33,7 +33,8 @@ QByteArray MbLinkWriteRequest(quint8 address, qint16 startRegister, quint8 count
 // "CRC_TIMEOUT", or "EXCEP_" + code. Byte strings travel as QByteArray. A reply frame is one
 // that answers the request: from the addressed device, with the request's function code, for
 // a read the byte count of the quantity asked, for a write the echo of its start register and
-// quantity; an exception reply must come from the addressed device too. Any other frame, like
+// quantity; an exception reply must come from the addressed device too (a request to the
+// broadcast address 0 has no answer). Any other frame, like
 // a missing or damaged reply, gives "CRC_TIMEOUT", and the next request waits until a late
 // reply of this one would have passed.
 QByteArray MbLinkReadHoldingRegisters(LinkContext& link, quint8 address, qint16 startRegister,

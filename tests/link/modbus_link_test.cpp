@@ -191,6 +191,11 @@ TEST_F(ModbusLinkTest, ExchangeResultsAndLogLines) {
         ExpectLog(request, c.reply);
     }
     EXPECT_TRUE(boxes.boxes().isEmpty());
+
+    // No device answers the broadcast address 0, so no frame is its answer.
+    port.replies = {Hex("00030200054587")};
+    ASSERT_TRUE(MbLinkCheckCrc(port.replies[0]));
+    EXPECT_EQ(MbLinkReadHoldingRegisters(fx.link, 0, 0, 1), "CRC_TIMEOUT");
 }
 
 TEST_F(ModbusLinkTest, ReplyInPiecesIsAssembledAndEndsAtTheExpectedLength) {
