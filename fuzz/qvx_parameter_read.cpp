@@ -61,7 +61,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     // The write, against a device that takes everything; the switch to Modbus would end the
     // program, so the window stays on QVX.
-    window->optBaud0->setChecked(true);
+    window->Option("optBaud0")->setChecked(true);
     link.port.sent.clear();
     link.port.responder = [](const QByteArray&) { return Frame({}); };
     varnex::QvxWriteParameters(*window, ctx);

@@ -51,181 +51,155 @@ T* frmMbParameter::Named(T* widget, const QString& name) {
     return widget;
 }
 
-QGroupBox* frmMbParameter::MakeFrame(const char* name, const char* caption, const char* tooltip) {
-    auto* frame = Named(new QGroupBox(Utf8(caption), this), Utf8(name));
-    if (tooltip) frame->setToolTip(Utf8(tooltip));
-    return frame;
+namespace {
+
+// How a frame arranges its controls: one below the other, side by side, or in a grid.
+enum class Arrange { Column, Row, Grid };
+
+// A control of a frame (in the order the window builds them, which is the keyboard's order),
+// and for a grid its cell.
+struct Cell {
+    const char* control;
+    int row = 0;
+    int column = 0;
+    int rowSpan = 1;
+    int columnSpan = 1;
+};
+
+// A frame of the window: its caption, its tooltip and what stands in it. The options of a
+// frame form one exclusive group.
+struct FrameLayout {
+    const char* name;
+    const char* caption;
+    const char* tooltip;
+    Arrange arrange;
+    std::vector<Cell> cells;
+};
+
+std::vector<Cell> AlarmBitCells(int relay) {
+    std::vector<Cell> cells;
+    for (const ParamControl& control : Parameter(relay == 1 ? ParamId::AlarmK1 : ParamId::AlarmK2).controls)
+        cells.push_back({control.name});
+    return cells;
 }
 
-QRadioButton* frmMbParameter::MakeOption(const char* name, const char* caption, QWidget* parent,
-                                         OptionGroup* group) {
-    auto* option = Named(new QRadioButton(Utf8(caption), parent), Utf8(name));
-    group->addButton(option);
-    return option;
+const std::vector<FrameLayout>& Frames() {
+    using A = Arrange;
+    static const std::vector<FrameLayout> frames = {
+        {"Frame1", "Relais 1", "Arbeitsweise von Relais K1 einstellen", A::Column, {{"optR1no"}, {"optR1nc"}}},
+        {"Frame2", "Relais 2", "Arbeitsweise von Relais K2 einstellen", A::Column, {{"optR2no"}, {"optR2nc"}}},
+        // The two activation boxes sit beside the text boxes, uncaptioned.
+        {"Frame3", "Ansprechwert R-Iso", "Aktivieren und festlegen der Ansprechwerte für Isolationsmessung ", A::Grid,
+         {{"lblRWarnung", 0, 0}, {"txtRWarnung", 0, 1}, {"chkRWarnung", 0, 2},
+          {"lblRAlarm", 1, 0}, {"txtRAlarm", 1, 1}, {"chkRAlarm", 1, 2}}},
+        {"Frame4", "Ansprechwert Impedanz", "Festlegen der Ansprechwerte für Impedanz - Messung", A::Grid,
+         {{"lblZWarnung", 0, 0}, {"txtZWarnung", 0, 1}, {"lblZAlarm", 1, 0}, {"txtZAlarm", 1, 1}}},
+        {"Frame5", "Ansprechwert Unter-/Überspannung",
+         "Aktivieren und festlegen der Ansprechwerte für Über-bzw. Unterspannung", A::Grid,
+         {{"chkUnterspg", 0, 0}, {"txtUnterSpg", 0, 1}, {"chkUeberSpg", 1, 0}, {"txtUeberSpg", 1, 1}}},
+        {"Frame6", "Fehlerspeicher", "Fehlerspeicher aktivieren", A::Column, {{"chkMemory"}}},
+        {"Frame7", "Geräte-Busadresse", "Busadresse des Gerätes einstellen", A::Grid,
+         {{"lblAdresse", 0, 0}, {"txtAdresse", 0, 1}}},
+        {"Frame8", "Baudrate", "Baudrate des Gerätes einstellen. Für QVX-Bus ist eine Baudrate von 9600 festgelegt.",
+         A::Column,
+         {{"optBaud0"}, {"optBaud1200"}, {"optBaud2400"}, {"optBaud4800"}, {"optBaud9600"}, {"optBaud19200"},
+          {"optBaud38400"}, {"optBaud57600"}, {"optBaud115200"}}},
+        {"Frame9", "Parität", "Parität für MODBUS RTU einstellen", A::Column, {{"optNo"}, {"optOdd"}, {"optEven"}}},
+        // The two K1/K2 boxes stand in the place of the common response delay, captioned above,
+        // on a line of their own so that no box covers another where all three show. The label
+        // spans both lines and so stands beside whichever shows.
+        {"Frame10", "Einschalt/Ansprech/Abfallverzögerung",
+         "Zeiten für Einschalt-, Ansprech- und Abfallverzögerung eingeben", A::Grid,
+         {{"lblTein", 0, 0}, {"txtTein", 0, 1, 1, 2}, {"lblTan", 2, 0, 2, 1}, {"txtTan", 2, 1, 1, 2},
+          {"Label1", 1, 1}, {"txtTan1", 3, 1}, {"Label2", 1, 2}, {"txtTan2", 3, 2},
+          {"lblTab", 4, 0}, {"txtTab", 4, 1, 1, 2}}},
+        {"Frame11", "Impedanzmessung", "Impedanz-Messung aktivieren", A::Column, {{"chkZe"}}},
+        {"Frame12", "Netzfrequenz für Z-Messung", "Netzfrequenz für Impedanz - Messung auswählen", A::Grid,
+         {{"opt50Hz_1uF", 0, 0}, {"opt60Hz_10uF", 1, 0}, {"opt20uF", 0, 1}, {"opt30uF", 1, 1},
+          {"opt40uF", 0, 2}, {"opt50uF", 1, 2}}},
+        {"Frame13", "Netzanschluss Überwachung", "Netzanschlussüberwachung aktivieren", A::Column, {{"chkAnkop"}}},
+        {"Frame14", "Start mit CAL + TEST", "Gerätestart mit Netzanpassung und Selbsttest aktivieren", A::Column,
+         {{"chkCalTest"}}},
+        {"Frame15", "Stop-Modus über Bus", "Gerät über BUS-Befehl anhalten", A::Column, {{"chkStopMod"}}},
+        {"Frame16", "Alarmzuordnung Relais 1", "Alarmzuordnung von Relais K1 festlegen", A::Column, AlarmBitCells(1)},
+        {"Frame17", "Alarmzuordnung Relais 2", "Alarmzuordnung von Relais K2 festlegen", A::Column, AlarmBitCells(2)},
+        {"Frame18", "Selbsttest Intervall", "Einstellung Selbsttest Intervall", A::Row,
+         {{"optSelfTestOff"}, {"optSelfTest1h"}, {"optSelfTest24h"}}},
+        {"Frame19", "Batteriesollwert", "Grenzwerte für die Batteriespannung eingeben", A::Grid,
+         {{"lblBattH", 0, 0}, {"txtBattH", 0, 1}, {"lblBattL", 1, 0}, {"txtBattL", 1, 1}}},
+        {"Frame20", "Crossfault", "Grenzwerte für die CrossFault-Erkennung eingeben", A::Grid,
+         {{"lblCrossH", 0, 0}, {"txtCrossH", 0, 1}, {"lblCrossL", 1, 0}, {"txtCrossL", 1, 1}}},
+        {"Frame21", "Messpuls Periodendauer", nullptr, A::Column,
+         {{"optAuto_08s"}, {"optAuto_2s"}, {"opt_08s"}, {"opt_2s"}, {"opt_8s"}}},
+        {"Frame22", "Rastel - Modus", nullptr, A::Row, {{"optGENmode"}, {"optDCmode"}}},
+    };
+    return frames;
 }
 
-QCheckBox* frmMbParameter::MakeCheck(const char* name, const char* caption, QWidget* parent) {
-    auto* box = Named(new QCheckBox(Utf8(caption), parent), Utf8(name));
-    // Any change of state lifts a not-read mark: the box now shows a value someone chose.
-    connect(box, &QCheckBox::stateChanged, this, [this, n = box->objectName()] { ClearNotReadMark(n); });
-    return box;
-}
+// Three columns of frames on grey panels (frames side by side where they are small).
+using PanelRow = std::vector<const char*>;
+const std::vector<PanelRow> Panels[3] = {
+    {{"Frame3"}, {"Frame4"}, {"Frame5"}, {"Frame19"}, {"Frame20"}, {"Frame10"}},
+    {{"Frame1", "Frame2"}, {"Frame6", "Frame11"}, {"Frame13", "Frame14"}, {"Frame15"}, {"Frame12", "Frame18"},
+     {"Frame7"}, {"Frame9", "Frame22"}},
+    {{"Frame16", "Frame17"}, {"Frame8", "Frame21"}},
+};
 
-QLineEdit* frmMbParameter::MakeText(const char* name, QWidget* parent) {
-    auto* box = Named(new QLineEdit(parent), Utf8(name));
-    // Wide enough for the longest text a failed read leaves in it.
-    const QFontMetrics metrics = box->fontMetrics();
-    box->setMinimumWidth(qMax(metrics.horizontalAdvance(QString::fromLatin1(MbResultCrcTimeout)),
-                              metrics.horizontalAdvance(QString::fromLatin1(QvxTimeoutError))) +
-                         16);
-    return box;
-}
+}  // namespace
 
-QLabel* frmMbParameter::MakeLabel(const char* name, const char* caption, QWidget* parent) {
-    const QString objectName = Utf8(name);
-    return Named(NewPlainLabel(parent, objectName, Utf8(caption)), objectName);
+QWidget* frmMbParameter::MakeControl(const QString& name, QGroupBox* frame, OptionGroup*& group) {
+    if (const DeviceParameter* row = ParameterOfLabel(name))
+        return Named(NewPlainLabel(frame, name, Utf8(row->label.caption)), name);
+    const DeviceParameter* row = ParameterOfControl(name);
+    const ParamControl* control = CatalogueControl(name);
+    Q_ASSERT(row && control);
+    switch (row->kind) {
+    case ParamKind::Limit: {
+        auto* box = Named(new QLineEdit(frame), name);
+        // Wide enough for the longest text a failed read leaves in it.
+        const QFontMetrics metrics = box->fontMetrics();
+        box->setMinimumWidth(qMax(metrics.horizontalAdvance(QString::fromLatin1(MbResultCrcTimeout)),
+                                  metrics.horizontalAdvance(QString::fromLatin1(QvxTimeoutError))) +
+                             16);
+        return box;
+    }
+    case ParamKind::Switch:
+    case ParamKind::AlarmWord: {
+        auto* box = Named(new QCheckBox(Utf8(control->caption), frame), name);
+        if (control->tooltip) box->setToolTip(Utf8(control->tooltip));
+        if (control->accessibleName) box->setAccessibleName(Utf8(control->accessibleName));
+        // Any change of state lifts a not-read mark: the box now shows a value someone chose.
+        connect(box, &QCheckBox::stateChanged, this, [this, name] { ClearNotReadMark(name); });
+        if (row->id == ParamId::ZMode) connect(box, &QCheckBox::stateChanged, this, [this] { chkZe_Click(); });
+        return box;
+    }
+    case ParamKind::Choice: {
+        auto* option = Named(new QRadioButton(Utf8(control->caption), frame), name);
+        if (!group) group = new OptionGroup(this);
+        group->addButton(option);
+        return option;
+    }
+    }
+    return nullptr;
 }
 
 void frmMbParameter::BuildControls() {
-    // Relays.
-    Frame1 = MakeFrame("Frame1", "Relais 1", "Arbeitsweise von Relais K1 einstellen");
-    auto* relay1 = new OptionGroup(this);
-    optR1no = MakeOption("optR1no", "Arbeitsstrom (n.o.)", Frame1, relay1);
-    optR1nc = MakeOption("optR1nc", "Ruhestrom (n.c.)", Frame1, relay1);
-    Frame2 = MakeFrame("Frame2", "Relais 2", "Arbeitsweise von Relais K2 einstellen");
-    auto* relay2 = new OptionGroup(this);
-    optR2no = MakeOption("optR2no", "Arbeitsstrom (n.o.)", Frame2, relay2);
-    optR2nc = MakeOption("optR2nc", "Ruhestrom (n.c.)", Frame2, relay2);
-
-    // Insulation resistance: the two activation boxes sit beside the text boxes, uncaptioned.
-    Frame3 = MakeFrame("Frame3", "Ansprechwert R-Iso",
-                       "Aktivieren und festlegen der Ansprechwerte für Isolationsmessung ");
-    lblRWarnung = MakeLabel("lblRWarnung", "Vorwarnung", Frame3);
-    txtRWarnung = MakeText("txtRWarnung", Frame3);
-    chkRWarnung = MakeCheck("chkRWarnung", "", Frame3);
-    chkRWarnung->setAccessibleName(QStringLiteral("R-ISO1 Warnung"));
-    lblRAlarm = MakeLabel("lblRAlarm", "Alarm", Frame3);
-    txtRAlarm = MakeText("txtRAlarm", Frame3);
-    chkRAlarm = MakeCheck("chkRAlarm", "", Frame3);
-    chkRAlarm->setAccessibleName(QStringLiteral("R-ISO2 Alarm"));
-
-    Frame4 = MakeFrame("Frame4", "Ansprechwert Impedanz", "Festlegen der Ansprechwerte für Impedanz - Messung");
-    lblZWarnung = MakeLabel("lblZWarnung", "Vorwarnung", Frame4);
-    txtZWarnung = MakeText("txtZWarnung", Frame4);
-    lblZAlarm = MakeLabel("lblZAlarm", "Alarm", Frame4);
-    txtZAlarm = MakeText("txtZAlarm", Frame4);
-
-    Frame5 = MakeFrame("Frame5", "Ansprechwert Unter-/Überspannung",
-                       "Aktivieren und festlegen der Ansprechwerte für Über-bzw. Unterspannung");
-    chkUnterspg = MakeCheck("chkUnterspg", "Unterspannung", Frame5);
-    txtUnterSpg = MakeText("txtUnterSpg", Frame5);
-    chkUeberSpg = MakeCheck("chkUeberSpg", "Überspannung", Frame5);
-    txtUeberSpg = MakeText("txtUeberSpg", Frame5);
-
-    Frame6 = MakeFrame("Frame6", "Fehlerspeicher", "Fehlerspeicher aktivieren");
-    chkMemory = MakeCheck("chkMemory", "Ein / Aus", Frame6);
-
-    Frame7 = MakeFrame("Frame7", "Geräte-Busadresse", "Busadresse des Gerätes einstellen");
-    lblAdresse = MakeLabel("lblAdresse", "Adresse    [0, 3...90]", Frame7);
-    txtAdresse = MakeText("txtAdresse", Frame7);
-
-    Frame8 = MakeFrame("Frame8", "Baudrate",
-                       "Baudrate des Gerätes einstellen. Für QVX-Bus ist eine Baudrate von 9600 festgelegt.");
-    auto* baud = new OptionGroup(this);
-    optBaud0 = MakeOption("optBaud0", "QVX      -> 9600 bit/s", Frame8, baud);
-    optBaud1200 = MakeOption("optBaud1200", "Modbus -> 1200 bit/s", Frame8, baud);
-    optBaud2400 = MakeOption("optBaud2400", "Modbus -> 2400 bit/s", Frame8, baud);
-    optBaud4800 = MakeOption("optBaud4800", "Modbus -> 4800 bit/s", Frame8, baud);
-    optBaud9600 = MakeOption("optBaud9600", "Modbus -> 9600 bit/s", Frame8, baud);
-    optBaud19200 = MakeOption("optBaud19200", "Modbus -> 19200 bit/s", Frame8, baud);
-    optBaud38400 = MakeOption("optBaud38400", "Modbus -> 38400 bit/s", Frame8, baud);
-    optBaud57600 = MakeOption("optBaud57600", "Modbus -> 57600 bit/s", Frame8, baud);
-    optBaud115200 = MakeOption("optBaud115200", "Modbus -> 115200 bit/s", Frame8, baud);
-
-    Frame9 = MakeFrame("Frame9", "Parität", "Parität für MODBUS RTU einstellen");
-    auto* parity = new OptionGroup(this);
-    optNo = MakeOption("optNo", "8, N, 1", Frame9, parity);
-    optOdd = MakeOption("optOdd", "8, O, 1", Frame9, parity);
-    optEven = MakeOption("optEven", "8, E, 1", Frame9, parity);
-
-    Frame10 = MakeFrame("Frame10", "Einschalt/Ansprech/Abfallverzögerung",
-                        "Zeiten für Einschalt-, Ansprech- und Abfallverzögerung eingeben");
-    lblTein = MakeLabel("lblTein", "Einschaltverzögerung [0...10 s]", Frame10);
-    txtTein = MakeText("txtTein", Frame10);
-    lblTan = MakeLabel("lblTan", "Ansprechverzögerung [0...99 s]", Frame10);
-    txtTan = MakeText("txtTan", Frame10);
-    Label1 = MakeLabel("Label1", "K1", Frame10);
-    txtTan1 = MakeText("txtTan1", Frame10);
-    Label2 = MakeLabel("Label2", "K2", Frame10);
-    txtTan2 = MakeText("txtTan2", Frame10);
-    lblTab = MakeLabel("lblTab", "Abfallverzögerung      [0...99 s]", Frame10);
-    txtTab = MakeText("txtTab", Frame10);
-
-    Frame11 = MakeFrame("Frame11", "Impedanzmessung", "Impedanz-Messung aktivieren");
-    chkZe = MakeCheck("chkZe", "Ein / Aus", Frame11);
-    connect(chkZe, &QCheckBox::stateChanged, this, [this] { chkZe_Click(); });
-
-    Frame12 = MakeFrame("Frame12", "Netzfrequenz für Z-Messung", "Netzfrequenz für Impedanz - Messung auswählen");
-    auto* frequency = new OptionGroup(this);
-    opt50Hz_1uF = MakeOption("opt50Hz_1uF", "50 Hz", Frame12, frequency);
-    opt60Hz_10uF = MakeOption("opt60Hz_10uF", "60 Hz", Frame12, frequency);
-    opt20uF = MakeOption("opt20uF", "20 µF", Frame12, frequency);
-    opt30uF = MakeOption("opt30uF", "30 µF", Frame12, frequency);
-    opt40uF = MakeOption("opt40uF", "40 µF", Frame12, frequency);
-    opt50uF = MakeOption("opt50uF", "50 µF", Frame12, frequency);
-
-    Frame13 = MakeFrame("Frame13", "Netzanschluss Überwachung", "Netzanschlussüberwachung aktivieren");
-    chkAnkop = MakeCheck("chkAnkop", "Ein / Aus", Frame13);
-    chkAnkop->setToolTip(QStringLiteral("Netzanschlussüberwachung EIn/AUS - schalten"));
-
-    Frame14 = MakeFrame("Frame14", "Start mit CAL + TEST", "Gerätestart mit Netzanpassung und Selbsttest aktivieren");
-    chkCalTest = MakeCheck("chkCalTest", "Ein / Aus", Frame14);
-
-    Frame15 = MakeFrame("Frame15", "Stop-Modus über Bus", "Gerät über BUS-Befehl anhalten");
-    chkStopMod = MakeCheck("chkStopMod", "Gerät aktiviert / deaktiviert", Frame15);
-
-    Frame16 = MakeFrame("Frame16", "Alarmzuordnung Relais 1", "Alarmzuordnung von Relais K1 festlegen");
-    Frame17 = MakeFrame("Frame17", "Alarmzuordnung Relais 2", "Alarmzuordnung von Relais K2 festlegen");
-    for (int relay = 1; relay <= 2; ++relay) {
-        auto& boxes = relay == 1 ? chkR1_Bit : chkR2_Bit;
-        for (int bit = 1; bit <= AlarmBitCount; ++bit) {
-            const QByteArray name = AlarmBitControlName(relay, bit).toLatin1();
-            QCheckBox* box = MakeCheck(name.constData(), UnusedAlarmBitCaption, relay == 1 ? Frame16 : Frame17);
-            box->setToolTip(AlarmBitTooltip(relay, bit));
-            boxes[bit - 1] = box;
+    for (const FrameLayout& spec : Frames()) {
+        auto* frame = Named(new QGroupBox(Utf8(spec.caption), this), Utf8(spec.name));
+        if (spec.tooltip) frame->setToolTip(Utf8(spec.tooltip));
+        OptionGroup* group = nullptr;
+        QBoxLayout* line = spec.arrange == Arrange::Column ? static_cast<QBoxLayout*>(new QVBoxLayout(frame))
+                           : spec.arrange == Arrange::Row  ? new QHBoxLayout(frame)
+                                                           : nullptr;
+        QGridLayout* grid = spec.arrange == Arrange::Grid ? new QGridLayout(frame) : nullptr;
+        for (const Cell& cell : spec.cells) {
+            QWidget* control = MakeControl(QString::fromLatin1(cell.control), frame, group);
+            if (grid)
+                grid->addWidget(control, cell.row, cell.column, cell.rowSpan, cell.columnSpan);
+            else
+                line->addWidget(control);
         }
     }
-
-    Frame18 = MakeFrame("Frame18", "Selbsttest Intervall", "Einstellung Selbsttest Intervall");
-    auto* selfTest = new OptionGroup(this);
-    optSelfTestOff = MakeOption("optSelfTestOff", "Aus", Frame18, selfTest);
-    optSelfTest1h = MakeOption("optSelfTest1h", "1h", Frame18, selfTest);
-    optSelfTest24h = MakeOption("optSelfTest24h", "24h", Frame18, selfTest);
-
-    Frame19 = MakeFrame("Frame19", "Batteriesollwert", "Grenzwerte für die Batteriespannung eingeben");
-    lblBattH = MakeLabel("lblBattH", "Obere Grenze  [UBattL...500 V]", Frame19);
-    txtBattH = MakeText("txtBattH", Frame19);
-    lblBattL = MakeLabel("lblBattL", "Untere Grenze [3 V...UBattH]", Frame19);
-    txtBattL = MakeText("txtBattL", Frame19);
-
-    Frame20 = MakeFrame("Frame20", "Crossfault", "Grenzwerte für die CrossFault-Erkennung eingeben");
-    lblCrossH = MakeLabel("lblCrossH", "Obere Grenze [UCrossL...500 V]", Frame20);
-    txtCrossH = MakeText("txtCrossH", Frame20);
-    lblCrossL = MakeLabel("lblCrossL", "Untere Grenze [3 V...UCrossH]", Frame20);
-    txtCrossL = MakeText("txtCrossL", Frame20);
-
-    Frame21 = MakeFrame("Frame21", "Messpuls Periodendauer", nullptr);
-    auto* pulse = new OptionGroup(this);
-    optAuto_08s = MakeOption("optAuto_08s", "auto 0,8 s", Frame21, pulse);
-    optAuto_2s = MakeOption("optAuto_2s", "auto 2,0 s", Frame21, pulse);
-    opt_08s = MakeOption("opt_08s", "0,8 s", Frame21, pulse);
-    opt_2s = MakeOption("opt_2s", "2,0 s", Frame21, pulse);
-    opt_8s = MakeOption("opt_8s", "8,0 s", Frame21, pulse);
-
-    Frame22 = MakeFrame("Frame22", "Rastel - Modus", nullptr);
-    auto* generator = new OptionGroup(this);
-    optGENmode = MakeOption("optGENmode", "GEN", Frame22, generator);
-    optDCmode = MakeOption("optDCmode", "DC", Frame22, generator);
 
     const auto button = [this](const char* name, const char* caption, const char* tooltip) {
         auto* b = Named(new QPushButton(Utf8(caption), this), Utf8(name));
@@ -245,75 +219,7 @@ void frmMbParameter::BuildControls() {
 }
 
 void frmMbParameter::BuildLayout() {
-    const auto column = [](QGridLayout* grid, int row, QWidget* a, QWidget* b = nullptr, QWidget* c = nullptr) {
-        grid->addWidget(a, row, 0);
-        if (b) grid->addWidget(b, row, 1);
-        if (c) grid->addWidget(c, row, 2);
-    };
-    const auto vertical = [](QGroupBox* frame, std::initializer_list<QWidget*> widgets) {
-        auto* layout = new QVBoxLayout(frame);
-        for (QWidget* w : widgets) layout->addWidget(w);
-    };
-
-    vertical(Frame1, {optR1no, optR1nc});
-    vertical(Frame2, {optR2no, optR2nc});
-    auto* r = new QGridLayout(Frame3);
-    column(r, 0, lblRWarnung, txtRWarnung, chkRWarnung);
-    column(r, 1, lblRAlarm, txtRAlarm, chkRAlarm);
-    auto* z = new QGridLayout(Frame4);
-    column(z, 0, lblZWarnung, txtZWarnung);
-    column(z, 1, lblZAlarm, txtZAlarm);
-    auto* u = new QGridLayout(Frame5);
-    column(u, 0, chkUnterspg, txtUnterSpg);
-    column(u, 1, chkUeberSpg, txtUeberSpg);
-    vertical(Frame6, {chkMemory});
-    auto* a = new QGridLayout(Frame7);
-    column(a, 0, lblAdresse, txtAdresse);
-    vertical(Frame8, {optBaud0, optBaud1200, optBaud2400, optBaud4800, optBaud9600, optBaud19200, optBaud38400,
-                      optBaud57600, optBaud115200});
-    vertical(Frame9, {optNo, optOdd, optEven});
-    // The two K1/K2 boxes stand in the place of the common response delay, captioned above,
-    // on a line of their own so that no box covers another where all three show. The label
-    // spans both lines and so stands beside whichever shows.
-    auto* d = new QGridLayout(Frame10);
-    d->addWidget(lblTein, 0, 0);
-    d->addWidget(txtTein, 0, 1, 1, 2);
-    d->addWidget(Label1, 1, 1);
-    d->addWidget(Label2, 1, 2);
-    d->addWidget(lblTan, 2, 0, 2, 1);
-    d->addWidget(txtTan, 2, 1, 1, 2);
-    d->addWidget(txtTan1, 3, 1);
-    d->addWidget(txtTan2, 3, 2);
-    d->addWidget(lblTab, 4, 0);
-    d->addWidget(txtTab, 4, 1, 1, 2);
-    vertical(Frame11, {chkZe});
-    auto* f = new QGridLayout(Frame12);
-    column(f, 0, opt50Hz_1uF, opt20uF, opt40uF);
-    column(f, 1, opt60Hz_10uF, opt30uF, opt50uF);
-    vertical(Frame13, {chkAnkop});
-    vertical(Frame14, {chkCalTest});
-    vertical(Frame15, {chkStopMod});
-    for (int relay = 1; relay <= 2; ++relay) {
-        auto* layout = new QVBoxLayout(relay == 1 ? Frame16 : Frame17);
-        for (QCheckBox* box : relay == 1 ? chkR1_Bit : chkR2_Bit) layout->addWidget(box);
-    }
-    auto* s = new QHBoxLayout(Frame18);
-    s->addWidget(optSelfTestOff);
-    s->addWidget(optSelfTest1h);
-    s->addWidget(optSelfTest24h);
-    auto* b = new QGridLayout(Frame19);
-    column(b, 0, lblBattH, txtBattH);
-    column(b, 1, lblBattL, txtBattL);
-    auto* c = new QGridLayout(Frame20);
-    column(c, 0, lblCrossH, txtCrossH);
-    column(c, 1, lblCrossL, txtCrossL);
-    vertical(Frame21, {optAuto_08s, optAuto_2s, opt_08s, opt_2s, opt_8s});
-    auto* g = new QHBoxLayout(Frame22);
-    g->addWidget(optGENmode);
-    g->addWidget(optDCmode);
-
-    // Three columns of frames on grey panels (frames side by side where they are small), the
-    // buttons on a fourth panel below them between two thin rules.
+    // The panels of frames, the buttons on a fourth panel below them between two thin rules.
     for (int i = 0; i < 7; ++i) {
         Shape[i] = Named(new QFrame(this), QStringLiteral("Shape%1").arg(i + 1));
         Shape[i]->setAutoFillBackground(true);
@@ -321,20 +227,15 @@ void frmMbParameter::BuildLayout() {
         palette.setColor(QPalette::Window, QColor(0xE0, 0xE0, 0xE0));
         Shape[i]->setPalette(palette);
     }
-    using Row = std::initializer_list<QGroupBox*>;
-    const auto panel = [](QFrame* shape, std::initializer_list<Row> rows) {
-        auto* layout = new QVBoxLayout(shape);
-        for (const Row& row : rows) {
+    for (int i = 0; i < 3; ++i) {
+        auto* layout = new QVBoxLayout(Shape[i]);
+        for (const PanelRow& row : Panels[i]) {
             auto* line = new QHBoxLayout;
-            for (QGroupBox* frame : row) line->addWidget(frame, 0, Qt::AlignTop);
+            for (const char* frame : row) line->addWidget(Frame(QString::fromLatin1(frame)), 0, Qt::AlignTop);
             layout->addLayout(line);
         }
         layout->addStretch();
-    };
-    panel(Shape[0], {{Frame3}, {Frame4}, {Frame5}, {Frame19}, {Frame20}, {Frame10}});
-    panel(Shape[1], {{Frame1, Frame2}, {Frame6, Frame11}, {Frame13, Frame14}, {Frame15}, {Frame12, Frame18}, {Frame7},
-                     {Frame9, Frame22}});
-    panel(Shape[2], {{Frame16, Frame17}, {Frame8, Frame21}});
+    }
     auto* buttons = new QHBoxLayout(Shape[3]);
     buttons->addWidget(cmdReadPara);
     buttons->addWidget(cmdWritePara);
@@ -369,11 +270,11 @@ QRadioButton* frmMbParameter::Option(const QString& name) const {
 OptionGroup* frmMbParameter::GroupOf(const QRadioButton* option) const {
     return option ? static_cast<OptionGroup*>(option->group()) : nullptr;
 }
+QLabel* frmMbParameter::Label(const QString& name) const { return qobject_cast<QLabel*>(Control(name)); }
+QGroupBox* frmMbParameter::Frame(const QString& name) const { return qobject_cast<QGroupBox*>(Control(name)); }
 QCheckBox* frmMbParameter::AlarmBit(int relay, int bit) const {
-    if (bit < 1 || bit > AlarmBitCount) return nullptr;
-    if (relay == 1) return chkR1_Bit[bit - 1];
-    if (relay == 2) return chkR2_Bit[bit - 1];
-    return nullptr;
+    if (relay < 1 || relay > 2 || bit < 1 || bit > AlarmBitCount) return nullptr;
+    return CheckBox(AlarmBitControlName(relay, bit));
 }
 
 namespace {
@@ -517,21 +418,23 @@ void frmMbParameter::Form_Load() {
     // The log is only repainted: the traffic of earlier runs stays readable.
     ctx_.link.terminal.Refresh();
     const int code = ctx_.state.DeviceTypeCode;
+    const auto setEnabled = [this](std::initializer_list<const char*> names, bool enabled) {
+        for (const char* name : names) SetEnabled(QString::fromLatin1(name), enabled);
+    };
     if (!ctx_.state.IsQvx()) {
         ApplyRelayBitCaptions(code);
         ApplyResponseDelayBoxes(code);
-        for (QWidget* w : std::initializer_list<QWidget*>{Frame14, chkCalTest, Frame8, optBaud0, Frame9, optNo,
-                                                          optEven, optOdd, cmd_Para_File_open, cmd_Para_File_Save})
-            w->setEnabled(true);
+        setEnabled({"Frame14", "chkCalTest", "Frame8", "optBaud0", "Frame9", "optNo", "optEven", "optOdd",
+                    "cmd_Para_File_open", "cmd_Para_File_Save"},
+                   true);
         GuardedRun([this] { MbReadParameters(*this, ctx_); });
     } else {
         // The QVX protocol has no alarm assignment, parity or start-with-CAL-and-TEST setting.
-        Frame16->setEnabled(false);
-        for (QCheckBox* box : chkR1_Bit) box->setEnabled(false);
-        Frame17->setEnabled(false);
-        for (QCheckBox* box : chkR2_Bit) box->setEnabled(false);
-        for (QWidget* w : std::initializer_list<QWidget*>{Frame14, chkCalTest, Frame9, optNo, optEven, optOdd})
-            w->setEnabled(false);
+        for (int relay = 1; relay <= 2; ++relay) {
+            SetEnabled(QStringLiteral("Frame%1").arg(15 + relay), false);
+            for (int bit = 1; bit <= AlarmBitCount; ++bit) AlarmBit(relay, bit)->setEnabled(false);
+        }
+        setEnabled({"Frame14", "chkCalTest", "Frame9", "optNo", "optEven", "optOdd"}, false);
         GuardedRun([this] { QvxReadParameters(*this, ctx_); });
     }
     ApplyRangeCaptions(ctx_.state.DeviceTypeCode);
@@ -546,8 +449,8 @@ void frmMbParameter::Form_Load() {
 void frmMbParameter::ApplyRelayBitCaptions(int typeCode) {
     const RelayBitCaptions* captions = RelayBitCaptionsFor(typeCode);
     if (!captions) return;
-    Frame16->setEnabled(true);
-    Frame17->setEnabled(true);
+    SetEnabled(QStringLiteral("Frame16"), true);
+    SetEnabled(QStringLiteral("Frame17"), true);
     for (int bit = 1; bit <= AlarmBitCount; ++bit) {
         for (int relay = 1; relay <= 2; ++relay) {
             const QString caption = Utf8(relay == 1 ? captions->k1[bit - 1] : captions->k2[bit - 1]);
@@ -562,19 +465,19 @@ void frmMbParameter::ApplyResponseDelayBoxes(int typeCode) {
     const DelayBoxes boxes = DeviceTypeOf(typeCode).delayBoxes;
     if (boxes == DelayBoxes::Untouched) return;
     const bool split = boxes == DelayBoxes::Split;
-    txtTan1->setVisible(split);
-    txtTan2->setVisible(split);
-    txtTan->setVisible(!split);
+    SetVisible(QStringLiteral("txtTan1"), split);
+    SetVisible(QStringLiteral("txtTan2"), split);
+    SetVisible(QStringLiteral("txtTan"), !split);
 }
 
 void frmMbParameter::ApplyRangeCaptions(int typeCode) {
-    const RangeCaptions& captions = RangeCaptionsFor(typeCode);
-    lblRWarnung->setText(Utf8(captions.lblRWarnung));
-    lblRAlarm->setText(Utf8(captions.lblRAlarm));
-    chkUnterspg->setText(Utf8(captions.chkUnterspg));
-    chkUeberSpg->setText(Utf8(captions.chkUeberSpg));
-    if (captions.lblZWarnung) lblZWarnung->setText(Utf8(captions.lblZWarnung));
-    if (captions.lblZAlarm) lblZAlarm->setText(Utf8(captions.lblZAlarm));
+    const RangeCaptions captions = RangeCaptionsFor(typeCode);
+    SetCaption(QStringLiteral("lblRWarnung"), Utf8(captions.lblRWarnung));
+    SetCaption(QStringLiteral("lblRAlarm"), Utf8(captions.lblRAlarm));
+    SetCaption(QStringLiteral("chkUnterspg"), Utf8(captions.chkUnterspg));
+    SetCaption(QStringLiteral("chkUeberSpg"), Utf8(captions.chkUeberSpg));
+    if (captions.lblZWarnung) SetCaption(QStringLiteral("lblZWarnung"), Utf8(captions.lblZWarnung));
+    if (captions.lblZAlarm) SetCaption(QStringLiteral("lblZAlarm"), Utf8(captions.lblZAlarm));
 }
 
 void frmMbParameter::cmdReadPara_Click() {
@@ -610,11 +513,11 @@ void frmMbParameter::cmd_Para_File_Save_Click() {
 }
 
 void frmMbParameter::chkZe_Click() {
-    const bool on = chkZe->checkState() != Qt::Unchecked;
-    Frame12->setEnabled(on);
-    chkRWarnung->setVisible(on);
-    chkRAlarm->setVisible(on);
-    Frame4->setEnabled(on);
+    const bool on = CheckState(QStringLiteral("chkZe")) != 0;
+    SetEnabled(QStringLiteral("Frame12"), on);
+    SetVisible(QStringLiteral("chkRWarnung"), on);
+    SetVisible(QStringLiteral("chkRAlarm"), on);
+    SetEnabled(QStringLiteral("Frame4"), on);
 }
 
 void frmMbParameter::cmdClose_Click() {

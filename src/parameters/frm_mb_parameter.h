@@ -50,12 +50,16 @@ public:
 
     AppContext& context() { return ctx_; }
 
-    // The controls by their names ("txtRWarnung", "chkR1_Bit_07", "optBaud0", "Frame12", ...);
-    // nullptr for an unknown name or a control of another kind.
+    // The controls by their names ("txtRWarnung", "chkR1_Bit_07", "optBaud0", "lblTan",
+    // "Frame12", "cmdClose", ...); nullptr for an unknown name or a control of another kind.
+    // The parameters' controls and labels are built from their catalogue rows and stand in
+    // the frames of the window's layout.
     QWidget* Control(const QString& name) const;
     QLineEdit* TextBox(const QString& name) const;
     QCheckBox* CheckBox(const QString& name) const;
     QRadioButton* Option(const QString& name) const;
+    QLabel* Label(const QString& name) const;
+    QGroupBox* Frame(const QString& name) const;
     // The exclusive group of an option button.
     OptionGroup* GroupOf(const QRadioButton* option) const;
     QCheckBox* AlarmBit(int relay, int bit) const;  // relay 1 or 2, bit 1..11
@@ -88,115 +92,6 @@ public:
     void ImpedanceSwitched() override { chkZe_Click(); }
     void CloseForProtocolSwitch() override;
 
-    // Frames.
-    QGroupBox* Frame1 = nullptr;
-    QGroupBox* Frame2 = nullptr;
-    QGroupBox* Frame3 = nullptr;
-    QGroupBox* Frame4 = nullptr;
-    QGroupBox* Frame5 = nullptr;
-    QGroupBox* Frame6 = nullptr;
-    QGroupBox* Frame7 = nullptr;
-    QGroupBox* Frame8 = nullptr;
-    QGroupBox* Frame9 = nullptr;
-    QGroupBox* Frame10 = nullptr;
-    QGroupBox* Frame11 = nullptr;
-    QGroupBox* Frame12 = nullptr;
-    QGroupBox* Frame13 = nullptr;
-    QGroupBox* Frame14 = nullptr;
-    QGroupBox* Frame15 = nullptr;
-    QGroupBox* Frame16 = nullptr;
-    QGroupBox* Frame17 = nullptr;
-    QGroupBox* Frame18 = nullptr;
-    QGroupBox* Frame19 = nullptr;
-    QGroupBox* Frame20 = nullptr;
-    QGroupBox* Frame21 = nullptr;
-    QGroupBox* Frame22 = nullptr;
-
-    // Relays.
-    QRadioButton* optR1no = nullptr;
-    QRadioButton* optR1nc = nullptr;
-    QRadioButton* optR2no = nullptr;
-    QRadioButton* optR2nc = nullptr;
-    // Insulation resistance.
-    QLabel* lblRWarnung = nullptr;
-    QLineEdit* txtRWarnung = nullptr;
-    QCheckBox* chkRWarnung = nullptr;
-    QLabel* lblRAlarm = nullptr;
-    QLineEdit* txtRAlarm = nullptr;
-    QCheckBox* chkRAlarm = nullptr;
-    // Impedance.
-    QLabel* lblZWarnung = nullptr;
-    QLineEdit* txtZWarnung = nullptr;
-    QLabel* lblZAlarm = nullptr;
-    QLineEdit* txtZAlarm = nullptr;
-    // Under- and overvoltage.
-    QCheckBox* chkUnterspg = nullptr;
-    QLineEdit* txtUnterSpg = nullptr;
-    QCheckBox* chkUeberSpg = nullptr;
-    QLineEdit* txtUeberSpg = nullptr;
-    // Fault memory, address, baud rate, parity.
-    QCheckBox* chkMemory = nullptr;
-    QLabel* lblAdresse = nullptr;
-    QLineEdit* txtAdresse = nullptr;
-    QRadioButton* optBaud0 = nullptr;
-    QRadioButton* optBaud1200 = nullptr;
-    QRadioButton* optBaud2400 = nullptr;
-    QRadioButton* optBaud4800 = nullptr;
-    QRadioButton* optBaud9600 = nullptr;
-    QRadioButton* optBaud19200 = nullptr;
-    QRadioButton* optBaud38400 = nullptr;
-    QRadioButton* optBaud57600 = nullptr;
-    QRadioButton* optBaud115200 = nullptr;
-    QRadioButton* optNo = nullptr;
-    QRadioButton* optOdd = nullptr;
-    QRadioButton* optEven = nullptr;
-    // Delays.
-    QLabel* lblTein = nullptr;
-    QLineEdit* txtTein = nullptr;
-    QLabel* lblTan = nullptr;
-    QLineEdit* txtTan = nullptr;
-    QLabel* Label1 = nullptr;
-    QLineEdit* txtTan1 = nullptr;
-    QLabel* Label2 = nullptr;
-    QLineEdit* txtTan2 = nullptr;
-    QLabel* lblTab = nullptr;
-    QLineEdit* txtTab = nullptr;
-    // Impedance switch and mains frequency / leakage capacitance.
-    QCheckBox* chkZe = nullptr;
-    QRadioButton* opt50Hz_1uF = nullptr;
-    QRadioButton* opt60Hz_10uF = nullptr;
-    QRadioButton* opt20uF = nullptr;
-    QRadioButton* opt30uF = nullptr;
-    QRadioButton* opt40uF = nullptr;
-    QRadioButton* opt50uF = nullptr;
-    // Switches.
-    QCheckBox* chkAnkop = nullptr;
-    QCheckBox* chkCalTest = nullptr;
-    QCheckBox* chkStopMod = nullptr;
-    // Relay alarm assignments: element k-1 is the box of bit k.
-    std::array<QCheckBox*, AlarmBitCount> chkR1_Bit{};
-    std::array<QCheckBox*, AlarmBitCount> chkR2_Bit{};
-    // Self test.
-    QRadioButton* optSelfTestOff = nullptr;
-    QRadioButton* optSelfTest1h = nullptr;
-    QRadioButton* optSelfTest24h = nullptr;
-    // Battery and crossfault limits, measuring pulse, generator mode.
-    QLabel* lblBattH = nullptr;
-    QLineEdit* txtBattH = nullptr;
-    QLabel* lblBattL = nullptr;
-    QLineEdit* txtBattL = nullptr;
-    QLabel* lblCrossH = nullptr;
-    QLineEdit* txtCrossH = nullptr;
-    QLabel* lblCrossL = nullptr;
-    QLineEdit* txtCrossL = nullptr;
-    QRadioButton* optAuto_08s = nullptr;
-    QRadioButton* optAuto_2s = nullptr;
-    QRadioButton* opt_08s = nullptr;
-    QRadioButton* opt_2s = nullptr;
-    QRadioButton* opt_8s = nullptr;
-    QRadioButton* optGENmode = nullptr;
-    QRadioButton* optDCmode = nullptr;
-
     // Buttons, file dialog, decoration.
     QPushButton* cmdReadPara = nullptr;
     QPushButton* cmdWritePara = nullptr;
@@ -217,11 +112,8 @@ private:
     // Registers a control under its name (the objectName too).
     template <typename T>
     T* Named(T* widget, const QString& name);
-    QGroupBox* MakeFrame(const char* name, const char* caption, const char* tooltip);
-    QRadioButton* MakeOption(const char* name, const char* caption, QWidget* parent, OptionGroup* group);
-    QCheckBox* MakeCheck(const char* name, const char* caption, QWidget* parent);
-    QLineEdit* MakeText(const char* name, QWidget* parent);
-    QLabel* MakeLabel(const char* name, const char* caption, QWidget* parent);
+    // A parameter's control or label of the catalogue, in `frame`; its options join `group`.
+    QWidget* MakeControl(const QString& name, QGroupBox* frame, OptionGroup*& group);
 
     // The load's per-type set-up under Modbus.
     void ApplyRelayBitCaptions(int typeCode);

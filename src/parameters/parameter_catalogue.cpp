@@ -20,16 +20,23 @@ ParamControl Option(const char* name, int code, const char* caption, const char*
     return {.name = name, .code = code, .writeError = writeError, .caption = caption, .fileKey = fileKey};
 }
 
+// The eleven boxes of a relay: box k for bit k, captioned "-" until the type names its alarm.
 std::vector<ParamControl> AlarmBits(int relay) {
-    // The names live as long as the program: the catalogue is built once.
-    static std::vector<QByteArray> storage[2];
-    std::vector<QByteArray>& names = storage[relay - 1];
-    if (names.empty()) {
-        for (int bit = 1; bit <= AlarmBitCount; ++bit) names.push_back(AlarmBitControlName(relay, bit).toLatin1());
+    // The texts live as long as the program: the catalogue is built once.
+    static std::vector<QByteArray> names[2];
+    static std::vector<QByteArray> tooltips[2];
+    if (names[relay - 1].empty()) {
+        for (int bit = 1; bit <= AlarmBitCount; ++bit) {
+            names[relay - 1].push_back(AlarmBitControlName(relay, bit).toLatin1());
+            tooltips[relay - 1].push_back(AlarmBitTooltip(relay, bit).toUtf8());
+        }
     }
     std::vector<ParamControl> controls;
     for (int bit = 1; bit <= AlarmBitCount; ++bit)
-        controls.push_back({.name = names[bit - 1].constData(), .code = bit, .caption = UnusedAlarmBitCaption});
+        controls.push_back({.name = names[relay - 1][bit - 1].constData(),
+                            .code = bit,
+                            .caption = UnusedAlarmBitCaption,
+                            .tooltip = tooltips[relay - 1][bit - 1].constData()});
     return controls;
 }
 

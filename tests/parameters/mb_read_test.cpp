@@ -131,34 +131,34 @@ TEST_P(MbReadTest, SetsUpTheControlsOfTheType) {
     const int type = GetParam();
     ConnectAndOpen(type);
     const bool z = type == 1 || type == 2;
-    EXPECT_EQ(form->Frame12->title(), z ? QStringLiteral("Netzfrequenz für Z-Messung") : QStringLiteral("Netzableitkapazität"));
-    EXPECT_EQ(form->opt50Hz_1uF->text(), type == 8 ? QStringLiteral("1 µF") : QStringLiteral("50 Hz"));
-    EXPECT_EQ(form->opt60Hz_10uF->text(), type == 8 ? QStringLiteral("10 µF") : QStringLiteral("60 Hz"));
-    for (QWidget* w : std::initializer_list<QWidget*>{form->opt20uF, form->opt30uF, form->opt40uF, form->opt50uF})
+    EXPECT_EQ(form->Frame("Frame12")->title(), z ? QStringLiteral("Netzfrequenz für Z-Messung") : QStringLiteral("Netzableitkapazität"));
+    EXPECT_EQ(form->Option("opt50Hz_1uF")->text(), type == 8 ? QStringLiteral("1 µF") : QStringLiteral("50 Hz"));
+    EXPECT_EQ(form->Option("opt60Hz_10uF")->text(), type == 8 ? QStringLiteral("10 µF") : QStringLiteral("60 Hz"));
+    for (QWidget* w : std::initializer_list<QWidget*>{form->Option("opt20uF"), form->Option("opt30uF"), form->Option("opt40uF"), form->Option("opt50uF")})
         EXPECT_EQ(OwnVisible(w), type == 8) << w->objectName().toStdString();
-    EXPECT_EQ(OwnEnabled(form->Frame12), z || type == 8);
-    EXPECT_EQ(OwnEnabled(form->opt50Hz_1uF), z || type == 8);
-    EXPECT_EQ(OwnEnabled(form->Frame11), z);
-    EXPECT_EQ(OwnEnabled(form->chkZe), z);
-    EXPECT_EQ(OwnEnabled(form->Frame4), z);
-    for (QWidget* w : std::initializer_list<QWidget*>{form->txtZWarnung, form->txtZAlarm, form->lblZWarnung, form->lblZAlarm})
+    EXPECT_EQ(OwnEnabled(form->Frame("Frame12")), z || type == 8);
+    EXPECT_EQ(OwnEnabled(form->Option("opt50Hz_1uF")), z || type == 8);
+    EXPECT_EQ(OwnEnabled(form->Frame("Frame11")), z);
+    EXPECT_EQ(OwnEnabled(form->CheckBox("chkZe")), z);
+    EXPECT_EQ(OwnEnabled(form->Frame("Frame4")), z);
+    for (QWidget* w : std::initializer_list<QWidget*>{form->TextBox("txtZWarnung"), form->TextBox("txtZAlarm"), form->Label("lblZWarnung"), form->Label("lblZAlarm")})
         EXPECT_EQ(OwnEnabled(w), z) << w->objectName().toStdString();
-    EXPECT_EQ(OwnVisible(form->chkRWarnung), z);
-    EXPECT_EQ(OwnVisible(form->chkRAlarm), z);
-    EXPECT_EQ(OwnEnabled(form->Frame13), type != 8);
-    EXPECT_EQ(OwnEnabled(form->chkAnkop), type != 8);
-    for (QWidget* w : std::initializer_list<QWidget*>{form->Frame5, form->chkUnterspg, form->chkUeberSpg,
-                                                      form->txtUnterSpg, form->txtUeberSpg})
+    EXPECT_EQ(OwnVisible(form->CheckBox("chkRWarnung")), z);
+    EXPECT_EQ(OwnVisible(form->CheckBox("chkRAlarm")), z);
+    EXPECT_EQ(OwnEnabled(form->Frame("Frame13")), type != 8);
+    EXPECT_EQ(OwnEnabled(form->CheckBox("chkAnkop")), type != 8);
+    for (QWidget* w : std::initializer_list<QWidget*>{form->Frame("Frame5"), form->CheckBox("chkUnterspg"), form->CheckBox("chkUeberSpg"),
+                                                      form->TextBox("txtUnterSpg"), form->TextBox("txtUeberSpg")})
         EXPECT_EQ(OwnEnabled(w), type != 9) << w->objectName().toStdString();
-    EXPECT_TRUE(OwnVisible(form->chkUnterspg));
-    for (QWidget* w : std::initializer_list<QWidget*>{form->Frame19, form->lblBattH, form->lblBattL, form->txtBattH,
-                                                      form->txtBattL, form->Frame20, form->lblCrossH, form->lblCrossL,
-                                                      form->txtCrossH, form->txtCrossL, form->Frame21,
-                                                      form->optAuto_08s, form->opt_8s})
+    EXPECT_TRUE(OwnVisible(form->CheckBox("chkUnterspg")));
+    for (QWidget* w : std::initializer_list<QWidget*>{form->Frame("Frame19"), form->Label("lblBattH"), form->Label("lblBattL"), form->TextBox("txtBattH"),
+                                                      form->TextBox("txtBattL"), form->Frame("Frame20"), form->Label("lblCrossH"), form->Label("lblCrossL"),
+                                                      form->TextBox("txtCrossH"), form->TextBox("txtCrossL"), form->Frame("Frame21"),
+                                                      form->Option("optAuto_08s"), form->Option("opt_8s")})
         EXPECT_EQ(OwnEnabled(w), type == 9) << w->objectName().toStdString();
-    for (QWidget* w : std::initializer_list<QWidget*>{form->Frame22, form->optGENmode, form->optDCmode})
+    for (QWidget* w : std::initializer_list<QWidget*>{form->Frame("Frame22"), form->Option("optGENmode"), form->Option("optDCmode")})
         EXPECT_EQ(OwnEnabled(w), type == 10) << w->objectName().toStdString();
-    EXPECT_EQ(OwnEnabled(form->chkCalTest), type != 5);
+    EXPECT_EQ(OwnEnabled(form->CheckBox("chkCalTest")), type != 5);
 }
 
 INSTANTIATE_TEST_SUITE_P(ParameterSets, MbReadTest, ::testing::Values(1, 3, 5, 6, 8, 9, 10),
@@ -170,14 +170,14 @@ TEST_F(ParameterWindowTest, ImpedanceOffLeavesTheZLimitsUnreadAndFollowsTheSwitc
     Connect(1);
     device->SetParameter(3022, 0);
     Open();
-    EXPECT_FALSE(form->chkZe->isChecked());
-    EXPECT_FALSE(OwnEnabled(form->Frame12));
-    EXPECT_FALSE(OwnEnabled(form->Frame4));
-    EXPECT_FALSE(OwnVisible(form->chkRWarnung));
-    EXPECT_FALSE(OwnVisible(form->chkRAlarm));
-    EXPECT_EQ(form->txtZWarnung->text(), QStringLiteral("---"));
-    EXPECT_EQ(form->txtZAlarm->text(), QStringLiteral("---"));
-    EXPECT_TRUE(OwnEnabled(form->txtZWarnung));
+    EXPECT_FALSE(form->CheckBox("chkZe")->isChecked());
+    EXPECT_FALSE(OwnEnabled(form->Frame("Frame12")));
+    EXPECT_FALSE(OwnEnabled(form->Frame("Frame4")));
+    EXPECT_FALSE(OwnVisible(form->CheckBox("chkRWarnung")));
+    EXPECT_FALSE(OwnVisible(form->CheckBox("chkRAlarm")));
+    EXPECT_EQ(form->TextBox("txtZWarnung")->text(), QStringLiteral("---"));
+    EXPECT_EQ(form->TextBox("txtZAlarm")->text(), QStringLiteral("---"));
+    EXPECT_TRUE(OwnEnabled(form->TextBox("txtZWarnung")));
     EXPECT_FALSE(Reads().contains(3001));
     EXPECT_FALSE(Reads().contains(3003));
     EXPECT_TRUE(Reads().contains(3004));
@@ -185,18 +185,18 @@ TEST_F(ParameterWindowTest, ImpedanceOffLeavesTheZLimitsUnreadAndFollowsTheSwitc
     // Switched on at the device and read again: the boxes come back.
     device->SetParameter(3022, 1);
     form->cmdReadPara->click();
-    EXPECT_TRUE(form->chkZe->isChecked());
-    EXPECT_TRUE(OwnEnabled(form->Frame4));
-    EXPECT_TRUE(OwnVisible(form->chkRWarnung));
-    EXPECT_EQ(form->txtZWarnung->text(), QStringLiteral("80"));
+    EXPECT_TRUE(form->CheckBox("chkZe")->isChecked());
+    EXPECT_TRUE(OwnEnabled(form->Frame("Frame4")));
+    EXPECT_TRUE(OwnVisible(form->CheckBox("chkRWarnung")));
+    EXPECT_EQ(form->TextBox("txtZWarnung")->text(), QStringLiteral("80"));
 }
 
 TEST_F(ParameterWindowTest, AMissingRActivationRegisterHidesItsBox) {
     Connect(1);
     device->RemoveParameter(3004);
     Open();
-    EXPECT_FALSE(OwnVisible(form->chkRWarnung));
-    EXPECT_TRUE(OwnVisible(form->chkRAlarm));
+    EXPECT_FALSE(OwnVisible(form->CheckBox("chkRWarnung")));
+    EXPECT_TRUE(OwnVisible(form->CheckBox("chkRAlarm")));
     EXPECT_TRUE(boxes.boxes().isEmpty());
 }
 
@@ -204,8 +204,8 @@ TEST_F(ParameterWindowTest, AMissingImpedanceSwitchDisablesIt) {
     Connect(2);
     device->RemoveParameter(3022);
     Open();
-    EXPECT_FALSE(OwnEnabled(form->chkZe));
-    EXPECT_FALSE(OwnEnabled(form->Frame11));
+    EXPECT_FALSE(OwnEnabled(form->CheckBox("chkZe")));
+    EXPECT_FALSE(OwnEnabled(form->Frame("Frame11")));
     EXPECT_TRUE(boxes.boxes().isEmpty());
 }
 
@@ -241,8 +241,8 @@ TEST_F(ParameterWindowTest, AMissingSwitchRegisterDisablesItsControlsUntilTheDev
 
 TEST_F(ParameterWindowTest, ValuesOutsideTheChoicesAreReportedAndLeaveTheControl) {
     ConnectAndOpen(2);
-    ASSERT_TRUE(form->opt50Hz_1uF->isChecked());
-    ASSERT_TRUE(form->chkMemory->isChecked());
+    ASSERT_TRUE(form->Option("opt50Hz_1uF")->isChecked());
+    ASSERT_TRUE(form->CheckBox("chkMemory")->isChecked());
     const std::map<int, int> bad = {{3022, 2}, {3023, 550}, {3004, 2}, {3006, 7}, {3008, 2}, {3010, 2},
                                     {3012, 2}, {3013, 2},   {3014, 3}, {3016, 9}, {3021, 3}, {3024, 2},
                                     {3025, 2}, {3026, 2}};
@@ -267,12 +267,12 @@ TEST_F(ParameterWindowTest, ValuesOutsideTheChoicesAreReportedAndLeaveTheControl
                                  box("Ungültiger Wert für Aktivierung STOP-Modus"),
                              }));
     // Each control as before.
-    EXPECT_TRUE(form->chkZe->isChecked());
-    EXPECT_TRUE(form->opt50Hz_1uF->isChecked());
-    EXPECT_TRUE(form->chkMemory->isChecked());
-    EXPECT_TRUE(form->optR2nc->isChecked());
-    EXPECT_TRUE(form->optBaud9600->isChecked());
-    EXPECT_TRUE(form->optSelfTest24h->isChecked());
+    EXPECT_TRUE(form->CheckBox("chkZe")->isChecked());
+    EXPECT_TRUE(form->Option("opt50Hz_1uF")->isChecked());
+    EXPECT_TRUE(form->CheckBox("chkMemory")->isChecked());
+    EXPECT_TRUE(form->Option("optR2nc")->isChecked());
+    EXPECT_TRUE(form->Option("optBaud9600")->isChecked());
+    EXPECT_TRUE(form->Option("optSelfTest24h")->isChecked());
     // The read went on to the end.
     EXPECT_EQ(Reads().last(), 3028);
 }

@@ -195,11 +195,11 @@ TEST_F(MbWriteTest, TheImpedancePrewarningIsWrittenAsTheNumberThatWasChecked) {
     // as 2505 read with the locale's group separator.
     QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
     ConnectAndOpen(1);
-    form->txtZWarnung->setText(QStringLiteral("2.505"));
+    form->TextBox("txtZWarnung")->setText(QStringLiteral("2.505"));
     Write();
     EXPECT_EQ(WrittenTo(3001), 3);
     EXPECT_TRUE(boxes.boxes().isEmpty());
-    form->txtZWarnung->setText(QStringLiteral("12abc"));
+    form->TextBox("txtZWarnung")->setText(QStringLiteral("12abc"));
     Write();
     EXPECT_EQ(WrittenTo(3001), 12);
     QLocale::setDefault(QLocale::c());
@@ -209,12 +209,12 @@ TEST_F(MbWriteTest, TheImpedancePrewarningIsWrittenAsTheNumberThatWasChecked) {
 
 TEST_F(MbWriteTest, ImpedanceOffWritesTheSwitchAndLeavesTheZLimits) {
     ConnectAndOpen(1);
-    form->chkZe->click();
-    ASSERT_FALSE(form->chkZe->isChecked());
+    form->CheckBox("chkZe")->click();
+    ASSERT_FALSE(form->CheckBox("chkZe")->isChecked());
     Write();
     EXPECT_EQ(WrittenTo(3022), 0);
-    EXPECT_EQ(form->txtZWarnung->text(), QStringLiteral("---"));
-    EXPECT_EQ(form->txtZAlarm->text(), QStringLiteral("---"));
+    EXPECT_EQ(form->TextBox("txtZWarnung")->text(), QStringLiteral("---"));
+    EXPECT_EQ(form->TextBox("txtZAlarm")->text(), QStringLiteral("---"));
     for (int reg : {3001, 3003, 3004, 3006}) EXPECT_EQ(WrittenTo(reg), std::nullopt) << reg;
     EXPECT_EQ(WrittenTo(3023), 500);
     EXPECT_TRUE(boxes.boxes().isEmpty());
@@ -225,8 +225,8 @@ TEST_F(MbWriteTest, ImpedanceSwitchedOnInTheWindowFetchesTheStoredLimitsFirst) {
     Connect(1);
     device->SetParameter(3022, 0);
     Open();
-    ASSERT_EQ(form->txtZWarnung->text(), QStringLiteral("---"));
-    form->chkZe->click();
+    ASSERT_EQ(form->TextBox("txtZWarnung")->text(), QStringLiteral("---"));
+    form->CheckBox("chkZe")->click();
     Write();
     // 3022 = 1, then the two limits read and written back after their checks.
     const QList<int> head = {3022, 3001, 3003, 3023, 3001, 3003, 3004, 3006};
@@ -235,8 +235,8 @@ TEST_F(MbWriteTest, ImpedanceSwitchedOnInTheWindowFetchesTheStoredLimitsFirst) {
     EXPECT_EQ(order.mid(0, head.size()), head);
     EXPECT_EQ(device->Log()[1].function, 3);
     EXPECT_EQ(device->Log()[2].function, 3);
-    EXPECT_EQ(form->txtZWarnung->text(), QStringLiteral("80"));
-    EXPECT_EQ(form->txtZAlarm->text(), QStringLiteral("40"));
+    EXPECT_EQ(form->TextBox("txtZWarnung")->text(), QStringLiteral("80"));
+    EXPECT_EQ(form->TextBox("txtZAlarm")->text(), QStringLiteral("40"));
     EXPECT_EQ(WrittenTo(3001), 80);
     EXPECT_EQ(WrittenTo(3003), 40);
     EXPECT_TRUE(boxes.boxes().isEmpty());
@@ -251,29 +251,29 @@ TEST_F(MbWriteTest, AFailedImpedanceSwitchWriteLeavesTheZBoxes) {
 
     // Switched on, but the device refuses: its stored limits are not fetched, the "---" boxes
     // are refused.
-    form->chkZe->click();
+    form->CheckBox("chkZe")->click();
     device->AddFault(QStringLiteral("exception,reg=3022,code=4,times=1"));
     Write();
     EXPECT_TRUE(Reads().isEmpty());
-    EXPECT_EQ(form->txtZWarnung->text(), QStringLiteral("---"));
+    EXPECT_EQ(form->TextBox("txtZWarnung")->text(), QStringLiteral("---"));
     EXPECT_EQ(boxes.boxes(), (QList<RecordedBox>{modbus, zMode, Error("Ungültiger Ansprechwert. Zan = 2...500k."),
                                                 Error("Ungültiger Ansprechwert. Zan = 1...495k.")}));
     EXPECT_EQ(WrittenTo(3001), std::nullopt);
 
     // Switched off, refused again: the limits stay in their boxes.
-    form->txtZWarnung->setText(QStringLiteral("80"));
-    form->txtZAlarm->setText(QStringLiteral("40"));
-    form->chkZe->click();
+    form->TextBox("txtZWarnung")->setText(QStringLiteral("80"));
+    form->TextBox("txtZAlarm")->setText(QStringLiteral("40"));
+    form->CheckBox("chkZe")->click();
     device->AddFault(QStringLiteral("exception,reg=3022,code=4,times=1"));
     Write();
     EXPECT_EQ(boxes.boxes(), (QList<RecordedBox>{modbus, zMode}));
-    EXPECT_EQ(form->txtZWarnung->text(), QStringLiteral("80"));
-    EXPECT_EQ(form->txtZAlarm->text(), QStringLiteral("40"));
+    EXPECT_EQ(form->TextBox("txtZWarnung")->text(), QStringLiteral("80"));
+    EXPECT_EQ(form->TextBox("txtZAlarm")->text(), QStringLiteral("40"));
 }
 
 TEST_F(MbWriteTest, ADimmedImpedanceSwitchGoesOutAsOnButWritesNoZLimits) {
     ConnectAndOpen(1);
-    form->chkZe->setCheckState(Qt::PartiallyChecked);
+    form->CheckBox("chkZe")->setCheckState(Qt::PartiallyChecked);
     Write();
     EXPECT_EQ(WrittenTo(3022), 1);
     EXPECT_EQ(WrittenTo(3023), 500);
@@ -312,11 +312,11 @@ TEST_F(MbWriteTest, ChoicesLeftEmptyWriteNothingAndSomeSaySo) {
 
 TEST_F(MbWriteTest, ChoicesAndSwitchesGoOutAsTheirCodes) {
     ConnectAndOpen(8);
-    form->opt30uF->click();
-    form->optR1nc->click();
-    form->optSelfTest1h->click();
-    form->chkMemory->click();
-    form->chkStopMod->click();
+    form->Option("opt30uF")->click();
+    form->Option("optR1nc")->click();
+    form->Option("optSelfTest1h")->click();
+    form->CheckBox("chkMemory")->click();
+    form->CheckBox("chkStopMod")->click();
     Write();
     EXPECT_EQ(WrittenTo(3023), 30);
     EXPECT_EQ(WrittenTo(3013), 1);
@@ -324,20 +324,22 @@ TEST_F(MbWriteTest, ChoicesAndSwitchesGoOutAsTheirCodes) {
     EXPECT_EQ(WrittenTo(3012), 0);
     EXPECT_EQ(WrittenTo(3026), 1);
     // A dimmed box (as a parameter file can leave it) counts as on.
-    form->chkMemory->setCheckState(Qt::PartiallyChecked);
+    form->CheckBox("chkMemory")->setCheckState(Qt::PartiallyChecked);
     Write();
     EXPECT_EQ(WrittenTo(3012), 1);
 }
 
 TEST_F(MbWriteTest, AlarmWordsFromTheBitBoxes) {
     ConnectAndOpen(1);
-    for (QCheckBox* box : form->chkR1_Bit) box->setChecked(true);
-    for (QCheckBox* box : form->chkR2_Bit) box->setChecked(false);
+    for (int bit = 1; bit <= AlarmBitCount; ++bit) {
+        form->AlarmBit(1, bit)->setChecked(true);
+        form->AlarmBit(2, bit)->setChecked(false);
+    }
     Write();
     EXPECT_EQ(WrittenTo(3027), 0x0FFE);
     EXPECT_EQ(WrittenTo(3028), 0);
-    form->chkR2_Bit[6]->setChecked(true);  // box 07
-    form->chkR2_Bit[7]->setCheckState(Qt::PartiallyChecked);  // a dimmed box sets no bit
+    form->AlarmBit(2, 7)->setChecked(true);  // box 07
+    form->AlarmBit(2, 8)->setCheckState(Qt::PartiallyChecked);  // a dimmed box sets no bit
     Write();
     EXPECT_EQ(WrittenTo(3028), 0x0080);
 }
@@ -394,11 +396,11 @@ TEST_P(FailedRead, NothingReachesTheRegisterAfterwards) {
 
     // A user who then sets the control again has it written.
     switch (c.reg) {
-    case 3012: form->chkMemory->click(); break;
-    case 3013: form->optR1nc->click(); break;
-    case 3018: form->txtTein->setText(QStringLiteral("3")); break;
-    case 3022: form->chkZe->click(); break;
-    case 3027: form->chkR1_Bit[0]->click(); break;
+    case 3012: form->CheckBox("chkMemory")->click(); break;
+    case 3013: form->Option("optR1nc")->click(); break;
+    case 3018: form->TextBox("txtTein")->setText(QStringLiteral("3")); break;
+    case 3022: form->CheckBox("chkZe")->click(); break;
+    case 3027: form->AlarmBit(1, 1)->click(); break;
     default: return;
     }
     Write();
@@ -418,7 +420,7 @@ TEST_F(MbWriteTest, AFailedReadShowsItsNotReadState) {
     for (int reg : {3016, 3018, 3013})
         device->AddFault(QStringLiteral("noreply,reg=%1,times=1").arg(reg));
     Open();
-    EXPECT_EQ(form->txtTein->text(), QStringLiteral("CRC_TIMEOUT"));
+    EXPECT_EQ(form->TextBox("txtTein")->text(), QStringLiteral("CRC_TIMEOUT"));
     for (const char* name : {"optBaud0", "optBaud9600", "optR1no", "optR1nc"})
         EXPECT_FALSE(form->Option(QString::fromLatin1(name))->isChecked()) << name;
     Write();
@@ -450,9 +452,9 @@ TEST_F(MbWriteTest, CodeThatSetsAFailedSwitchLiftsItsMark) {
     // A parameter file sets the box to the state it shows already, and says so.
     form->SetCheckState(QStringLiteral("chkMemory"), form->CheckState(QStringLiteral("chkMemory")));
     // One bit box changed by code stands for the whole word.
-    form->chkR2_Bit[4]->setCheckState(form->chkR2_Bit[4]->isChecked() ? Qt::Unchecked : Qt::Checked);
+    form->AlarmBit(2, 5)->setCheckState(form->AlarmBit(2, 5)->isChecked() ? Qt::Unchecked : Qt::Checked);
     Write();
-    EXPECT_EQ(WrittenTo(3012), form->chkMemory->isChecked() ? 1 : 0);
+    EXPECT_EQ(WrittenTo(3012), form->CheckBox("chkMemory")->isChecked() ? 1 : 0);
     EXPECT_TRUE(WrittenTo(3028).has_value());
 }
 
@@ -460,7 +462,7 @@ TEST_F(MbWriteTest, CodeThatSetsAFailedSwitchLiftsItsMark) {
 
 TEST_F(MbWriteTest, AddressChangeWritesMovesTheLinkAndThePanel) {
     ConnectAndOpen(3);
-    form->txtAdresse->setText(QStringLiteral("7"));
+    form->TextBox("txtAdresse")->setText(QStringLiteral("7"));
     Write();
     EXPECT_EQ(WrittenRegisters().last(), 3015);
     EXPECT_EQ(WrittenTo(3015), 7);
@@ -488,17 +490,17 @@ TEST_F(MbWriteTest, AddressOutsideTheRangeOrZero) {
     const char* const message = "Eingegebene Adresse ausserhalb des gültigen Bereiches (0, 3...90)";
     for (const char* text : {"2", "91", "", "abc", "-3"}) {
         SCOPED_TRACE(text);
-        form->txtAdresse->setText(QString::fromLatin1(text));
+        form->TextBox("txtAdresse")->setText(QString::fromLatin1(text));
         Write();
         EXPECT_EQ(WrittenTo(3015), std::nullopt);
         EXPECT_EQ(boxes.boxes(), QList<RecordedBox>{Error(message)});
         EXPECT_EQ(state().DeviceAddress, 5);
     }
-    form->txtAdresse->setText(QStringLiteral("90"));
+    form->TextBox("txtAdresse")->setText(QStringLiteral("90"));
     Write();
     EXPECT_EQ(WrittenTo(3015), 90);
     EXPECT_EQ(state().DeviceAddress, 90);
-    form->txtAdresse->setText(QStringLiteral("0"));
+    form->TextBox("txtAdresse")->setText(QStringLiteral("0"));
     Write();
     EXPECT_EQ(WrittenTo(3015), 0);
     EXPECT_EQ(state().DeviceAddress, 0);
@@ -508,8 +510,8 @@ TEST_F(MbWriteTest, AddressOutsideTheRangeOrZero) {
 TEST_F(MbWriteTest, AFailedAddressWriteKeepsTheAddress) {
     ConnectAndOpen(3);
     device->AddFault(QStringLiteral("exception,reg=3015,code=4"));
-    form->txtAdresse->setText(QStringLiteral("8"));
-    form->optOdd->click();
+    form->TextBox("txtAdresse")->setText(QStringLiteral("8"));
+    form->Option("optOdd")->click();
     Write();
     EXPECT_EQ(boxes.boxes(), (QList<RecordedBox>{{QStringLiteral("Interner Fehler"), 16, QStringLiteral("MODBUS-Fehler")},
                                                 WriteError("Der Geräte Adresse konnte nicht gesetzt werden.")}));
@@ -522,7 +524,7 @@ TEST_F(MbWriteTest, AFailedAddressWriteKeepsTheAddress) {
 
 TEST_F(MbWriteTest, ParityChangeReopensThePortWithTheNewFrame) {
     ConnectAndOpen(3);
-    form->optOdd->click();
+    form->Option("optOdd")->click();
     const int opens = port->openCount;
     Write();
     EXPECT_EQ(WrittenRegisters().last(), 3017);
@@ -545,7 +547,7 @@ TEST_F(MbWriteTest, ParityChangeReopensThePortWithTheNewFrame) {
 TEST_F(MbWriteTest, BaudChangeReopensThePortAtTheNewRate) {
     Connect(3, {.type = 3, .address = 5, .baud = 9600, .parity = 'n'});
     Open();
-    form->optBaud19200->click();
+    form->Option("optBaud19200")->click();
     Write();
     EXPECT_EQ(WrittenRegisters().last(), 3016);
     EXPECT_EQ(WrittenTo(3016), 5);
@@ -557,7 +559,7 @@ TEST_F(MbWriteTest, BaudChangeReopensThePortAtTheNewRate) {
     boxes.clear();
     form->cmdReadPara->click();
     EXPECT_TRUE(boxes.boxes().isEmpty());
-    EXPECT_TRUE(form->optBaud19200->isChecked());
+    EXPECT_TRUE(form->Option("optBaud19200")->isChecked());
     // Already at 19200: nothing.
     fx->main.portPanel.clear();
     Write();
@@ -567,9 +569,9 @@ TEST_F(MbWriteTest, BaudChangeReopensThePortAtTheNewRate) {
 
 TEST_F(MbWriteTest, AddressParityAndBaudInOneWriteInThatOrder) {
     ConnectAndOpen(1);
-    form->txtAdresse->setText(QStringLiteral("12"));
-    form->optNo->click();
-    form->optBaud38400->click();
+    form->TextBox("txtAdresse")->setText(QStringLiteral("12"));
+    form->Option("optNo")->click();
+    form->Option("optBaud38400")->click();
     Write();
     const QList<QPair<int, int>> tail = Writes().mid(Writes().size() - 3);
     EXPECT_EQ(tail, (QList<QPair<int, int>>{{3015, 12}, {3017, 0}, {3016, 6}}));
@@ -587,7 +589,7 @@ TEST_F(MbWriteTest, AddressParityAndBaudInOneWriteInThatOrder) {
 TEST_F(MbWriteTest, TheQvxOptionDoesNothingBeforeABaudRateIsSet) {
     ConnectAndOpen(3);
     state().BaudRate = 0;
-    form->optBaud0->click();
+    form->Option("optBaud0")->click();
     Write();
     EXPECT_EQ(WrittenTo(3016), std::nullopt);
     EXPECT_TRUE(boxes.boxes().isEmpty());

@@ -142,7 +142,7 @@ TEST_F(ParameterFileWindowTest, AFileCutShortChangesNothingAndTheWriteKeepsTheVo
     QByteArray bytes = test::ReadAll(path());
     bytes.truncate(bytes.indexOf("[ANSPRECHWERTE_SPANNUNG]"));
     test::WriteAll(path(), bytes);
-    form->txtTein->setText("7");  // typed, not yet written
+    form->TextBox("txtTein")->setText("7");  // typed, not yet written
     boxes.clear();
 
     dialogs.Choose(path());
@@ -151,10 +151,10 @@ TEST_F(ParameterFileWindowTest, AFileCutShortChangesNothingAndTheWriteKeepsTheVo
               (QList<RecordedBox>{{"Parameter konnten nicht eingelesen werden: "
                                    "UNTERSPANNUNG_ON_OFF in [ANSPRECHWERTE_SPANNUNG] fehlt",
                                    16, "Fehler"}}));
-    EXPECT_EQ(form->chkUnterspg->checkState(), Qt::Checked);
-    EXPECT_EQ(form->chkUeberSpg->checkState(), Qt::Checked);
-    EXPECT_FALSE(form->txtUnterSpg->text().isEmpty());
-    EXPECT_EQ(form->txtTein->text(), "7");
+    EXPECT_EQ(form->CheckBox("chkUnterspg")->checkState(), Qt::Checked);
+    EXPECT_EQ(form->CheckBox("chkUeberSpg")->checkState(), Qt::Checked);
+    EXPECT_FALSE(form->TextBox("txtUnterSpg")->text().isEmpty());
+    EXPECT_EQ(form->TextBox("txtTein")->text(), "7");
 
     device->ClearLog();
     form->cmdWritePara->click();
@@ -221,7 +221,7 @@ TEST_F(ParameterFileWindowTest, EveryKeyOfEveryProfileHasItsControlInTheWindow) 
 
 TEST_F(ParameterFileWindowTest, ALoadSetsHiddenAndDisabledControlsAndTheImpedanceSwitchFirst) {
     ConnectAndOpen(1);
-    ASSERT_EQ(form->chkZe->checkState(), Qt::Checked);
+    ASSERT_EQ(form->CheckBox("chkZe")->checkState(), Qt::Checked);
     dialogs.Choose(path());
     form->cmd_Para_File_Save->click();
     // The impedance switch off, a dimmed check box, and a group with no option selected.
@@ -239,16 +239,16 @@ TEST_F(ParameterFileWindowTest, ALoadSetsHiddenAndDisabledControlsAndTheImpedanc
 
     EXPECT_EQ(boxes.texts(),
               QStringList{"Geräte-Parameter für Dorvan aus Parameter-Datei eingelesen."});
-    EXPECT_EQ(form->chkZe->checkState(), Qt::Unchecked);
-    EXPECT_FALSE(form->Frame12->isEnabled());
-    EXPECT_FALSE(form->Frame4->isEnabled());
-    EXPECT_TRUE(form->chkRWarnung->isHidden());
-    EXPECT_TRUE(form->chkRAlarm->isHidden());
-    EXPECT_EQ(form->chkRWarnung->checkState(), Qt::PartiallyChecked);
-    EXPECT_EQ(form->txtZAlarm->text(), "123");
-    EXPECT_TRUE(form->opt60Hz_10uF->isChecked());
-    EXPECT_FALSE(form->opt50Hz_1uF->isChecked());
-    for (QRadioButton* option : {form->optNo, form->optOdd, form->optEven})
+    EXPECT_EQ(form->CheckBox("chkZe")->checkState(), Qt::Unchecked);
+    EXPECT_FALSE(form->Frame("Frame12")->isEnabled());
+    EXPECT_FALSE(form->Frame("Frame4")->isEnabled());
+    EXPECT_TRUE(form->CheckBox("chkRWarnung")->isHidden());
+    EXPECT_TRUE(form->CheckBox("chkRAlarm")->isHidden());
+    EXPECT_EQ(form->CheckBox("chkRWarnung")->checkState(), Qt::PartiallyChecked);
+    EXPECT_EQ(form->TextBox("txtZAlarm")->text(), "123");
+    EXPECT_TRUE(form->Option("opt60Hz_10uF")->isChecked());
+    EXPECT_FALSE(form->Option("opt50Hz_1uF")->isChecked());
+    for (QRadioButton* option : {form->Option("optNo"), form->Option("optOdd"), form->Option("optEven")})
         EXPECT_FALSE(option->isChecked()) << option->objectName().toStdString();
 
     // Saved again, the window gives back what the file gave it: the dimmed state as 2, the

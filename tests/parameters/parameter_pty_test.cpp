@@ -49,15 +49,15 @@ TEST(ParameterPtyTest, ReadChangeALimitAndTheAddressWriteAndReadBack) {
     auto* form = window->findChild<frmMbParameter*>(QStringLiteral("frmMbParameter"));
     ASSERT_NE(form, nullptr);
     EXPECT_TRUE(boxes.boxes().isEmpty()) << boxes.texts().join(QLatin1Char('|')).toStdString();
-    EXPECT_EQ(form->txtRWarnung->text(), QStringLiteral("100"));
-    EXPECT_EQ(form->txtZWarnung->text(), QStringLiteral("80"));
-    EXPECT_TRUE(form->optBaud19200->isChecked());
-    EXPECT_TRUE(form->optOdd->isChecked());
-    EXPECT_EQ(form->txtAdresse->text(), QStringLiteral("5"));
+    EXPECT_EQ(form->TextBox("txtRWarnung")->text(), QStringLiteral("100"));
+    EXPECT_EQ(form->TextBox("txtZWarnung")->text(), QStringLiteral("80"));
+    EXPECT_TRUE(form->Option("optBaud19200")->isChecked());
+    EXPECT_TRUE(form->Option("optOdd")->isChecked());
+    EXPECT_EQ(form->TextBox("txtAdresse")->text(), QStringLiteral("5"));
     EXPECT_FALSE(port->PortOpen());
 
-    form->txtRWarnung->setText(QStringLiteral("250"));
-    form->txtAdresse->setText(QStringLiteral("7"));
+    form->TextBox("txtRWarnung")->setText(QStringLiteral("250"));
+    form->TextBox("txtAdresse")->setText(QStringLiteral("7"));
     form->cmdWritePara->click();
     EXPECT_TRUE(boxes.boxes().isEmpty()) << boxes.texts().join(QLatin1Char('|')).toStdString();
     EXPECT_EQ(state.DeviceAddress, 7);
@@ -69,12 +69,12 @@ TEST(ParameterPtyTest, ReadChangeALimitAndTheAddressWriteAndReadBack) {
 
     // Changed on the device meanwhile, then read back at the new address.
     ASSERT_TRUE(sim.Command(QStringLiteral("param 3007 77")));
-    form->txtRWarnung->clear();
+    form->TextBox("txtRWarnung")->clear();
     form->cmdReadPara->click();
     EXPECT_TRUE(boxes.boxes().isEmpty()) << boxes.texts().join(QLatin1Char('|')).toStdString();
-    EXPECT_EQ(form->txtRWarnung->text(), QStringLiteral("250"));
-    EXPECT_EQ(form->txtRAlarm->text(), QStringLiteral("77"));
-    EXPECT_EQ(form->txtAdresse->text(), QStringLiteral("7"));
+    EXPECT_EQ(form->TextBox("txtRWarnung")->text(), QStringLiteral("250"));
+    EXPECT_EQ(form->TextBox("txtRAlarm")->text(), QStringLiteral("77"));
+    EXPECT_EQ(form->TextBox("txtAdresse")->text(), QStringLiteral("7"));
     EXPECT_TRUE(sim.LogLines().last().contains(QStringLiteral("slave 7 FC3 reg 3028 count 1")));
 
     form->cmdClose->click();

@@ -217,14 +217,14 @@ TEST_F(ParameterWindowControls, EveryControlWithItsNameFrameCaptionAndTooltipSta
         }
     }
     // Options of one frame form one group that code can clear.
-    window.optBaud19200->setChecked(true);
-    window.optBaud0->setChecked(true);
-    EXPECT_FALSE(window.optBaud19200->isChecked());
-    window.GroupOf(window.optBaud0)->Clear();
-    EXPECT_FALSE(window.optBaud0->isChecked());
-    window.optR1no->setChecked(true);
-    window.optR2nc->setChecked(true);
-    EXPECT_TRUE(window.optR1no->isChecked());  // another frame's group
+    window.Option("optBaud19200")->setChecked(true);
+    window.Option("optBaud0")->setChecked(true);
+    EXPECT_FALSE(window.Option("optBaud19200")->isChecked());
+    window.GroupOf(window.Option("optBaud0"))->Clear();
+    EXPECT_FALSE(window.Option("optBaud0")->isChecked());
+    window.Option("optR1no")->setChecked(true);
+    window.Option("optR2nc")->setChecked(true);
+    EXPECT_TRUE(window.Option("optR1no")->isChecked());  // another frame's group
 }
 
 TEST_F(ParameterWindowControls, OpensAtASizeThatShowsAllItsText) {
@@ -248,7 +248,7 @@ TEST_F(ParameterWindowControls, OpensAtASizeThatShowsAllItsText) {
     }
     EXPECT_GT(checked, 80);
     // A failed read's text fits into the boxes.
-    EXPECT_GE(form->txtAdresse->width(), form->fontMetrics().horizontalAdvance(QStringLiteral("CRC_TIMEOUT")));
+    EXPECT_GE(form->TextBox("txtAdresse")->width(), form->fontMetrics().horizontalAdvance(QStringLiteral("CRC_TIMEOUT")));
 }
 
 // ---- load -----------------------------------------------------------------------------------
@@ -263,8 +263,8 @@ TEST_F(ParameterWindowTest, LoadUnderModbusReadsRefreshesTheLogLocksAndShows) {
     EXPECT_FALSE(port->PortOpen());
     EXPECT_FALSE(Reads().isEmpty());
     EXPECT_TRUE(boxes.boxes().isEmpty()) << boxes.texts().join(QLatin1Char('|')).toStdString();
-    for (QWidget* w : std::initializer_list<QWidget*>{form->Frame14, form->chkCalTest, form->Frame8, form->optBaud0,
-                                                      form->Frame9, form->optNo, form->optEven, form->optOdd,
+    for (QWidget* w : std::initializer_list<QWidget*>{form->Frame("Frame14"), form->CheckBox("chkCalTest"), form->Frame("Frame8"), form->Option("optBaud0"),
+                                                      form->Frame("Frame9"), form->Option("optNo"), form->Option("optEven"), form->Option("optOdd"),
                                                       form->cmd_Para_File_open, form->cmd_Para_File_Save})
         EXPECT_TRUE(OwnEnabled(w)) << w->objectName().toStdString();
     EXPECT_TRUE(form->cmdReadPara->isEnabled());
@@ -288,11 +288,11 @@ TEST_F(ParameterWindowTest, RelayCaptionsUnderModbusPerType) {
         boxes.clear();
         ConnectAndOpen(c.type);
         ASSERT_NE(form, nullptr);
-        EXPECT_TRUE(OwnEnabled(form->Frame16));
-        EXPECT_TRUE(OwnEnabled(form->Frame17));
-        EXPECT_EQ(form->chkR1_Bit[0]->text(), QString::fromUtf8(c.k1Bit1));
-        EXPECT_EQ(form->chkR2_Bit[0]->text(), QStringLiteral("Gerätefehler E.xx"));
-        EXPECT_EQ(form->chkR1_Bit[8]->text(), QString::fromUtf8(c.bit9));
+        EXPECT_TRUE(OwnEnabled(form->Frame("Frame16")));
+        EXPECT_TRUE(OwnEnabled(form->Frame("Frame17")));
+        EXPECT_EQ(form->AlarmBit(1, 1)->text(), QString::fromUtf8(c.k1Bit1));
+        EXPECT_EQ(form->AlarmBit(2, 1)->text(), QStringLiteral("Gerätefehler E.xx"));
+        EXPECT_EQ(form->AlarmBit(1, 9)->text(), QString::fromUtf8(c.bit9));
         for (int bit = 1; bit <= 11; ++bit) {
             for (int relay = 1; relay <= 2; ++relay) {
                 QCheckBox* box = form->AlarmBit(relay, bit);
@@ -302,7 +302,7 @@ TEST_F(ParameterWindowTest, RelayCaptionsUnderModbusPerType) {
                 }
             }
         }
-        EXPECT_EQ(form->chkR2_Bit[8]->text(), c.type == 9 ? QStringLiteral("Selbsttest") : form->chkR1_Bit[8]->text());
+        EXPECT_EQ(form->AlarmBit(2, 9)->text(), c.type == 9 ? QStringLiteral("Selbsttest") : form->AlarmBit(1, 9)->text());
         form->cmdClose_Click();
         EXPECT_TRUE(Closed());
     }
@@ -312,9 +312,9 @@ TEST_F(ParameterWindowTest, ResponseDelayBoxesPerType) {
     for (int type : {1, 4, 8, 9, 10}) {
         SCOPED_TRACE(type);
         ConnectAndOpen(type);
-        EXPECT_EQ(OwnVisible(form->txtTan), type != 9);
-        EXPECT_EQ(OwnVisible(form->txtTan1), type == 9);
-        EXPECT_EQ(OwnVisible(form->txtTan2), type == 9);
+        EXPECT_EQ(OwnVisible(form->TextBox("txtTan")), type != 9);
+        EXPECT_EQ(OwnVisible(form->TextBox("txtTan1")), type == 9);
+        EXPECT_EQ(OwnVisible(form->TextBox("txtTan2")), type == 9);
         form->cmdClose_Click();
         EXPECT_TRUE(Closed());
     }
@@ -337,9 +337,9 @@ TEST_F(ParameterWindowTest, ResponseDelayBoxesStandBesideTheirLabel) {
         ASSERT_NE(form, nullptr);
         QCoreApplication::processEvents();
         const auto where = [this](QWidget* w) { return QRect(w->mapTo(form, QPoint(0, 0)), w->size()); };
-        const QRect label = where(form->lblTan);
+        const QRect label = where(form->Label("lblTan"));
         QList<QLineEdit*> shown;
-        for (QLineEdit* box : {form->txtTan, form->txtTan1, form->txtTan2})
+        for (QLineEdit* box : {form->TextBox("txtTan"), form->TextBox("txtTan1"), form->TextBox("txtTan2")})
             if (box->isVisible()) shown << box;
         ASSERT_FALSE(shown.isEmpty());
         for (QLineEdit* box : shown) {
@@ -356,7 +356,7 @@ TEST_F(ParameterWindowTest, ResponseDelayBoxesStandBesideTheirLabel) {
                 }
             }
         }
-        for (const auto& [box, caption] : {std::pair{form->txtTan1, form->Label1}, std::pair{form->txtTan2, form->Label2}}) {
+        for (const auto& [box, caption] : {std::pair{form->TextBox("txtTan1"), form->Label("Label1")}, std::pair{form->TextBox("txtTan2"), form->Label("Label2")}}) {
             if (!box->isVisible()) continue;
             EXPECT_LT(where(caption).bottom(), where(box).top());
             EXPECT_LE(where(box).left(), where(caption).left());
@@ -373,18 +373,18 @@ TEST_F(ParameterWindowTest, TypeSixUnderModbusLoadsOnWithoutRelayCaptionsOrDelay
     EXPECT_FALSE(form->subWindow()->isHidden());
     EXPECT_TRUE(fx->main.locked);
     for (int bit = 1; bit <= 11; ++bit) {
-        EXPECT_EQ(form->chkR1_Bit[bit - 1]->text(), QStringLiteral("-"));
-        EXPECT_TRUE(OwnEnabled(form->chkR1_Bit[bit - 1]));
+        EXPECT_EQ(form->AlarmBit(1, bit)->text(), QStringLiteral("-"));
+        EXPECT_TRUE(OwnEnabled(form->AlarmBit(1, bit)));
     }
     // The delay boxes as created; the read fills the common one.
-    EXPECT_TRUE(OwnVisible(form->txtTan));
-    EXPECT_TRUE(OwnVisible(form->txtTan1));
-    EXPECT_TRUE(OwnVisible(form->txtTan2));
-    EXPECT_EQ(form->txtTan->text(), QStringLiteral("1"));
+    EXPECT_TRUE(OwnVisible(form->TextBox("txtTan")));
+    EXPECT_TRUE(OwnVisible(form->TextBox("txtTan1")));
+    EXPECT_TRUE(OwnVisible(form->TextBox("txtTan2")));
+    EXPECT_EQ(form->TextBox("txtTan")->text(), QStringLiteral("1"));
     // The read and the range captions of code 6 happen as for every other code.
-    EXPECT_EQ(form->txtRWarnung->text(), QStringLiteral("100"));
-    EXPECT_EQ(form->lblRAlarm->text(), QStringLiteral("Alarm          [1...980 k]"));
-    EXPECT_EQ(form->chkUnterspg->text(), QStringLiteral("Unterspannung    [10...499 V]"));
+    EXPECT_EQ(form->TextBox("txtRWarnung")->text(), QStringLiteral("100"));
+    EXPECT_EQ(form->Label("lblRAlarm")->text(), QStringLiteral("Alarm          [1...980 k]"));
+    EXPECT_EQ(form->CheckBox("chkUnterspg")->text(), QStringLiteral("Unterspannung    [10...499 V]"));
 }
 
 TEST_F(ParameterWindowTest, LoadUnderQvxDisablesWhatQvxLacksAndSendsNoModbus) {
@@ -393,28 +393,28 @@ TEST_F(ParameterWindowTest, LoadUnderQvxDisablesWhatQvxLacksAndSendsNoModbus) {
         Connect(type, {.type = type, .address = 5, .protocol = sim::Protocol::Qvx});
         Open();
         ASSERT_NE(form, nullptr);
-        EXPECT_FALSE(OwnEnabled(form->Frame16));
-        EXPECT_FALSE(OwnEnabled(form->Frame17));
+        EXPECT_FALSE(OwnEnabled(form->Frame("Frame16")));
+        EXPECT_FALSE(OwnEnabled(form->Frame("Frame17")));
         for (int bit = 1; bit <= 11; ++bit) {
             for (int relay = 1; relay <= 2; ++relay) {
                 EXPECT_FALSE(OwnEnabled(form->AlarmBit(relay, bit)));
                 EXPECT_EQ(form->AlarmBit(relay, bit)->text(), QStringLiteral("-"));
             }
         }
-        for (QWidget* w : std::initializer_list<QWidget*>{form->Frame14, form->chkCalTest, form->Frame9, form->optNo,
-                                                          form->optEven, form->optOdd})
+        for (QWidget* w : std::initializer_list<QWidget*>{form->Frame("Frame14"), form->CheckBox("chkCalTest"), form->Frame("Frame9"), form->Option("optNo"),
+                                                          form->Option("optEven"), form->Option("optOdd")})
             EXPECT_FALSE(OwnEnabled(w)) << w->objectName().toStdString();
         // The load leaves the baud options, the file buttons and the delay boxes to the QVX
         // read: it disables the baud options for code 6 only, hides the file buttons for every
         // code and shows the delay boxes of the type.
-        for (QWidget* w : std::initializer_list<QWidget*>{form->Frame8, form->optBaud0})
+        for (QWidget* w : std::initializer_list<QWidget*>{form->Frame("Frame8"), form->Option("optBaud0")})
             EXPECT_EQ(OwnEnabled(w), type != 6) << w->objectName().toStdString();
         EXPECT_FALSE(OwnVisible(form->cmd_Para_File_open) || OwnVisible(form->cmd_Para_File_Save));
-        EXPECT_EQ(OwnVisible(form->txtTan), type != 9);
-        EXPECT_EQ(OwnVisible(form->txtTan1), type == 9);
-        EXPECT_FALSE(OwnVisible(form->txtTan2));
+        EXPECT_EQ(OwnVisible(form->TextBox("txtTan")), type != 9);
+        EXPECT_EQ(OwnVisible(form->TextBox("txtTan1")), type == 9);
+        EXPECT_FALSE(OwnVisible(form->TextBox("txtTan2")));
         // Range captions under QVX too.
-        EXPECT_EQ(form->lblRWarnung->text(), RangeCaptionsFor(type).lblRWarnung);
+        EXPECT_EQ(form->Label("lblRWarnung")->text(), RangeCaptionsFor(type).lblRWarnung);
         EXPECT_TRUE(fx->main.locked);
         for (const sim::Request& r : device->Log()) EXPECT_NE(r.protocol, sim::Protocol::Modbus);
         form->cmdClose_Click();
@@ -424,42 +424,42 @@ TEST_F(ParameterWindowTest, LoadUnderQvxDisablesWhatQvxLacksAndSendsNoModbus) {
 
 TEST_F(ParameterWindowTest, RangeCaptionsAfterTheLoad) {
     ConnectAndOpen(1);
-    EXPECT_EQ(form->lblRWarnung->text(), QStringLiteral("Vorwarnung [2...990 k]"));
-    EXPECT_EQ(form->lblRAlarm->text(), QStringLiteral("Alarm          [1...980 k]"));
-    EXPECT_EQ(form->chkUnterspg->text(), QStringLiteral("Unterspannung    [10...499 V]"));
-    EXPECT_EQ(form->chkUeberSpg->text(), QStringLiteral("Überspannung     [11...500 V]"));
-    EXPECT_EQ(form->lblZWarnung->text(), QStringLiteral("Vorwarnung [11...500 k]"));
-    EXPECT_EQ(form->lblZAlarm->text(), QStringLiteral("Alarm          [12...490 k]"));
+    EXPECT_EQ(form->Label("lblRWarnung")->text(), QStringLiteral("Vorwarnung [2...990 k]"));
+    EXPECT_EQ(form->Label("lblRAlarm")->text(), QStringLiteral("Alarm          [1...980 k]"));
+    EXPECT_EQ(form->CheckBox("chkUnterspg")->text(), QStringLiteral("Unterspannung    [10...499 V]"));
+    EXPECT_EQ(form->CheckBox("chkUeberSpg")->text(), QStringLiteral("Überspannung     [11...500 V]"));
+    EXPECT_EQ(form->Label("lblZWarnung")->text(), QStringLiteral("Vorwarnung [11...500 k]"));
+    EXPECT_EQ(form->Label("lblZAlarm")->text(), QStringLiteral("Alarm          [12...490 k]"));
     form->cmdClose_Click();
     ASSERT_TRUE(Closed());
     ConnectAndOpen(7);
-    EXPECT_EQ(form->lblRWarnung->text(), QStringLiteral("Vorwarnung [11...500 k]"));
-    EXPECT_EQ(form->chkUeberSpg->text(), QStringLiteral("Überspannung   [31...1100 V]"));
-    EXPECT_EQ(form->lblZWarnung->text(), QStringLiteral("Vorwarnung"));
-    EXPECT_EQ(form->lblZAlarm->text(), QStringLiteral("Alarm"));
+    EXPECT_EQ(form->Label("lblRWarnung")->text(), QStringLiteral("Vorwarnung [11...500 k]"));
+    EXPECT_EQ(form->CheckBox("chkUeberSpg")->text(), QStringLiteral("Überspannung   [31...1100 V]"));
+    EXPECT_EQ(form->Label("lblZWarnung")->text(), QStringLiteral("Vorwarnung"));
+    EXPECT_EQ(form->Label("lblZAlarm")->text(), QStringLiteral("Alarm"));
 }
 
 // ---- impedance switch, buttons, closing ---------------------------------------------------
 
 TEST_F(ParameterWindowTest, ImpedanceSwitchFollowsAtOnceAndSendsNothing) {
     ConnectAndOpen(1);
-    ASSERT_TRUE(form->chkZe->isChecked());  // the device's Z measurement is on
+    ASSERT_TRUE(form->CheckBox("chkZe")->isChecked());  // the device's Z measurement is on
     const qsizetype requests = device->Log().size();
-    form->chkZe->click();
-    EXPECT_FALSE(OwnEnabled(form->Frame12));
-    EXPECT_FALSE(OwnEnabled(form->Frame4));
-    EXPECT_FALSE(OwnVisible(form->chkRWarnung));
-    EXPECT_FALSE(OwnVisible(form->chkRAlarm));
-    form->chkZe->click();
-    EXPECT_TRUE(OwnEnabled(form->Frame12));
-    EXPECT_TRUE(OwnEnabled(form->Frame4));
-    EXPECT_TRUE(OwnVisible(form->chkRWarnung));
-    EXPECT_TRUE(OwnVisible(form->chkRAlarm));
+    form->CheckBox("chkZe")->click();
+    EXPECT_FALSE(OwnEnabled(form->Frame("Frame12")));
+    EXPECT_FALSE(OwnEnabled(form->Frame("Frame4")));
+    EXPECT_FALSE(OwnVisible(form->CheckBox("chkRWarnung")));
+    EXPECT_FALSE(OwnVisible(form->CheckBox("chkRAlarm")));
+    form->CheckBox("chkZe")->click();
+    EXPECT_TRUE(OwnEnabled(form->Frame("Frame12")));
+    EXPECT_TRUE(OwnEnabled(form->Frame("Frame4")));
+    EXPECT_TRUE(OwnVisible(form->CheckBox("chkRWarnung")));
+    EXPECT_TRUE(OwnVisible(form->CheckBox("chkRAlarm")));
     // Set by code, the same; the dimmed state counts as on.
-    form->chkZe->setCheckState(Qt::Unchecked);
-    EXPECT_FALSE(OwnEnabled(form->Frame4));
-    form->chkZe->setCheckState(Qt::PartiallyChecked);
-    EXPECT_TRUE(OwnEnabled(form->Frame4));
+    form->CheckBox("chkZe")->setCheckState(Qt::Unchecked);
+    EXPECT_FALSE(OwnEnabled(form->Frame("Frame4")));
+    form->CheckBox("chkZe")->setCheckState(Qt::PartiallyChecked);
+    EXPECT_TRUE(OwnEnabled(form->Frame("Frame4")));
     EXPECT_EQ(device->Log().size(), requests);
 }
 

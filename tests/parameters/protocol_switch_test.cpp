@@ -55,7 +55,7 @@ void SwitchToQvx(const QString& iniPath) {
     window.mnuParameter->trigger();
     auto* form = window.findChild<frmMbParameter*>(QStringLiteral("frmMbParameter"));
     if (!form) return;
-    form->optBaud0->click();
+    form->Option("optBaud0")->click();
     form->cmdWritePara->click();
     std::fprintf(stderr, "still running\n");
 }

@@ -41,17 +41,17 @@ TEST(QvxParametersPty, ReadEditWriteAndMoveTheDevice) {
     auto* form = window->findChild<frmMbParameter*>(QStringLiteral("frmMbParameter"));
     ASSERT_NE(form, nullptr);
     EXPECT_TRUE(boxes.boxes().isEmpty()) << boxes.texts().join(u'\n').toStdString();
-    EXPECT_EQ(form->txtRWarnung->text(), QStringLiteral("100"));
-    EXPECT_EQ(form->txtZWarnung->text(), QStringLiteral("80"));
-    EXPECT_EQ(form->chkZe->checkState(), Qt::Checked);
-    EXPECT_TRUE(form->optSelfTest24h->isChecked());
-    EXPECT_EQ(form->txtAdresse->text(), QStringLiteral("5"));
+    EXPECT_EQ(form->TextBox("txtRWarnung")->text(), QStringLiteral("100"));
+    EXPECT_EQ(form->TextBox("txtZWarnung")->text(), QStringLiteral("80"));
+    EXPECT_EQ(form->CheckBox("chkZe")->checkState(), Qt::Checked);
+    EXPECT_TRUE(form->Option("optSelfTest24h")->isChecked());
+    EXPECT_EQ(form->TextBox("txtAdresse")->text(), QStringLiteral("5"));
     EXPECT_TRUE(form->cmd_Para_File_open->isHidden());
 
     // Edit and write: the new values reach the device, which then answers at its new address.
-    form->txtTein->setText(QStringLiteral("7"));
-    form->optSelfTest1h->setChecked(true);
-    form->txtAdresse->setText(QStringLiteral("33"));
+    form->TextBox("txtTein")->setText(QStringLiteral("7"));
+    form->Option("optSelfTest1h")->setChecked(true);
+    form->TextBox("txtAdresse")->setText(QStringLiteral("33"));
     form->cmdWritePara->click();
     EXPECT_TRUE(boxes.boxes().isEmpty()) << boxes.texts().join(u'\n').toStdString();
     const QStringList log = sim.LogLines();
@@ -60,13 +60,13 @@ TEST(QvxParametersPty, ReadEditWriteAndMoveTheDevice) {
     EXPECT_EQ(window->AddressPanel(), QStringLiteral("QVX-Geräteadresse = 33"));
     EXPECT_EQ(state.QvxAddressPrefix, QStringLiteral(":;033"));
 
-    form->txtTein->setText(QString());
-    form->txtAdresse->setText(QString());
+    form->TextBox("txtTein")->setText(QString());
+    form->TextBox("txtAdresse")->setText(QString());
     form->cmdReadPara->click();
     EXPECT_TRUE(boxes.boxes().isEmpty()) << boxes.texts().join(u'\n').toStdString();
-    EXPECT_EQ(form->txtTein->text(), QStringLiteral("7"));
-    EXPECT_EQ(form->txtAdresse->text(), QStringLiteral("33"));
-    EXPECT_TRUE(form->optSelfTest1h->isChecked());
+    EXPECT_EQ(form->TextBox("txtTein")->text(), QStringLiteral("7"));
+    EXPECT_EQ(form->TextBox("txtAdresse")->text(), QStringLiteral("33"));
+    EXPECT_TRUE(form->Option("optSelfTest1h")->isChecked());
     EXPECT_FALSE(app.port->PortOpen());
     window.reset();
 }

@@ -180,7 +180,7 @@ TEST_F(QvxParameterTest, SetUpPerType) {
         SCOPED_TRACE(c.type);
         OpenQvx(c.type);
         ExpectFlags(c.flags);
-        EXPECT_EQ((QStringList{form->Frame12->title(), form->opt50Hz_1uF->text(), form->opt60Hz_10uF->text()}), c.captions);
+        EXPECT_EQ((QStringList{form->Frame("Frame12")->title(), form->Option("opt50Hz_1uF")->text(), form->Option("opt60Hz_10uF")->text()}), c.captions);
         if (c.type == 6) {
             EXPECT_EQ(Commands().find(":TRSH? 15"), std::string::npos);
         }
@@ -359,10 +359,10 @@ TEST_F(QvxParameterTest, SilentDeviceLeavesNothingAWriteWouldSend) {
                   "txtAdresse=#TIMEOUT_ERROR#", "txtTein=#TIMEOUT_ERROR#", "txtTab=#TIMEOUT_ERROR#",
                   "chkUnterspg=1", "chkMemory=1", "chkAnkop=1", "chkStopMod=1", "optR1no=off", "optR1nc=off",
                   "optBaud0=off", "optSelfTestOff=off", "optSelfTest24h=off"});
-    EXPECT_EQ(form->chkMemory->checkState(), Qt::PartiallyChecked);
+    EXPECT_EQ(form->CheckBox("chkMemory")->checkState(), Qt::PartiallyChecked);
     ExpectFlags({"chkZe=dv"});
     // The marker fits its box.
-    EXPECT_GE(form->txtTein->minimumWidth(), form->txtTein->fontMetrics().horizontalAdvance(QStringLiteral("#TIMEOUT_ERROR#")));
+    EXPECT_GE(form->TextBox("txtTein")->minimumWidth(), form->TextBox("txtTein")->fontMetrics().horizontalAdvance(QStringLiteral("#TIMEOUT_ERROR#")));
 
     device->ClearFaults();
     Write();
@@ -371,11 +371,11 @@ TEST_F(QvxParameterTest, SilentDeviceLeavesNothingAWriteWouldSend) {
     EXPECT_EQ(state().QvxAddressPrefix, QStringLiteral(":;005"));
 
     // A box set again by the user is a two-state box and goes out.
-    form->chkMemory->click();
-    EXPECT_EQ(form->chkMemory->checkState(), Qt::Checked);
-    form->chkMemory->click();
-    EXPECT_EQ(form->chkMemory->checkState(), Qt::Unchecked);
-    form->txtTein->setText(QStringLiteral("3"));
+    form->CheckBox("chkMemory")->click();
+    EXPECT_EQ(form->CheckBox("chkMemory")->checkState(), Qt::Checked);
+    form->CheckBox("chkMemory")->click();
+    EXPECT_EQ(form->CheckBox("chkMemory")->checkState(), Qt::Unchecked);
+    form->TextBox("txtTein")->setText(QStringLiteral("3"));
     Write();
     EXPECT_EQ(Commands(), Lines(":MEMRY_0 :CAN_9 :TRSH_3"));
 }
@@ -471,7 +471,7 @@ TEST_F(QvxParameterTest, OnlyTheCheckedWholeNumberGoesOut) {
     OpenQvx(3);
     for (const auto& [text, value] : cases) {
         SCOPED_TRACE(text);
-        form->txtTab->setText(QString::fromLatin1(text));
+        form->TextBox("txtTab")->setText(QString::fromLatin1(text));
         Write();
         EXPECT_NE(Commands().find(":CAN 11\n:TRSH " + std::to_string(value) + "\n"), std::string::npos) << Commands();
         EXPECT_TRUE(boxes.boxes().isEmpty());
@@ -482,14 +482,14 @@ TEST_F(QvxParameterTest, OnlyTheCheckedWholeNumberGoesOut) {
 TEST_F(QvxParameterTest, ImpedanceSwitchAndTheRLimitsThatHangOnIt) {
     OpenQvx(1);
     // Ticked with no frequency chosen: 50 Hz goes out and is selected.
-    form->GroupOf(form->opt50Hz_1uF)->Clear();
+    form->GroupOf(form->Option("opt50Hz_1uF"))->Clear();
     Write();
     EXPECT_EQ(Commands(5), Lines(":CAN_8 :TRSH_1 :CAN_8 :TRSH_500 :CAN_12"));
     ExpectValues({"opt50Hz_1uF=on"});
 
     // A valid R prewarning that the Z mode does not allow: the message, and the alarm stays
     // on the device as it was.
-    form->txtRWarnung->setText(QStringLiteral("600"));
+    form->TextBox("txtRWarnung")->setText(QStringLiteral("600"));
     Write();
     EXPECT_EQ(boxes.boxes(), (QList<RecordedBox>{Error("Ungültiger Ansprechwert => Ran")}));
     EXPECT_EQ(Commands().find(":CAN 1\n"), std::string::npos);
@@ -498,19 +498,19 @@ TEST_F(QvxParameterTest, ImpedanceSwitchAndTheRLimitsThatHangOnIt) {
 
     // "off" and 0 switch it off.
     for (const char* off : {"off", "0"}) {
-        form->txtRWarnung->setText(QString::fromLatin1(off));
+        form->TextBox("txtRWarnung")->setText(QString::fromLatin1(off));
         Write();
         EXPECT_NE(Commands().find(":CAN 1\n:TRSH 0\n"), std::string::npos);
         ExpectValues({"txtRWarnung=off", "chkRWarnung=0"});
         EXPECT_TRUE(boxes.boxes().isEmpty());
     }
-    form->txtRAlarm->setText(QStringLiteral("495"));
+    form->TextBox("txtRAlarm")->setText(QStringLiteral("495"));
     Write();
     EXPECT_NE(Commands().find(":CAN 2\n:TRSH 495\n"), std::string::npos);
 
     // Unticked: off goes out, the flags hide, no Z limit follows, and the wider range holds.
-    form->chkZe->click();
-    form->txtRWarnung->setText(QStringLiteral("600"));
+    form->CheckBox("chkZe")->click();
+    form->TextBox("txtRWarnung")->setText(QStringLiteral("600"));
     Write();
     EXPECT_EQ(Commands().substr(0, Commands().find(":CAN 4")),
               Lines(":CAN_8 :TRSH_0 :CAN_1 :TRSH_600 :CAN_2 :TRSH_495 "));
@@ -524,7 +524,7 @@ TEST_F(QvxParameterTest, ImpedanceSwitchedOnAgainFetchesTheLimitsThatWereOff) {
     device->SetParameter(3022, 0);
     Open();
     ExpectValues({"txtZWarnung=off", "txtZAlarm=off"});
-    form->chkZe->click();
+    form->CheckBox("chkZe")->click();
     Write();
     EXPECT_EQ(Commands().substr(0, Commands().find(":CAN 1\n")),
               Lines(":CAN_8 :TRSH_1 :CAN_8 :TRSH_500 :TRSH?_12 :TRSH?_3 :CAN_12 :TRSH_80 :CAN_3 :TRSH_40 "));
@@ -556,8 +556,8 @@ TEST_F(QvxParameterTest, VoltageLimitsFollowTheirFlagsAndOff) {
     OpenQvx(1);
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.control) + " = " + c.text);
-        form->chkUnterspg->setCheckState(Qt::Checked);
-        form->chkUeberSpg->setCheckState(Qt::Checked);
+        form->CheckBox("chkUnterspg")->setCheckState(Qt::Checked);
+        form->CheckBox("chkUeberSpg")->setCheckState(Qt::Checked);
         Box(c.control)->setText(QString::fromLatin1(c.text));
         Write();
         const std::string index = c.control == std::string("txtUnterSpg") ? ":CAN 4\n" : ":CAN 5\n";
@@ -575,9 +575,9 @@ TEST_F(QvxParameterTest, VoltageLimitsFollowTheirFlagsAndOff) {
 
 TEST_F(QvxParameterTest, ChoicesWithNothingSelected) {
     OpenQvx(8);
-    form->GroupOf(form->opt50Hz_1uF)->Clear();
-    form->GroupOf(form->optR1no)->Clear();
-    form->GroupOf(form->optSelfTestOff)->Clear();
+    form->GroupOf(form->Option("opt50Hz_1uF"))->Clear();
+    form->GroupOf(form->Option("optR1no"))->Clear();
+    form->GroupOf(form->Option("optSelfTestOff"))->Clear();
     Write();
     EXPECT_EQ(boxes.boxes(),
               (QList<RecordedBox>{WriteError(QStringLiteral("Der Parameter Netzableitkapazität ist nicht vorhanden."))}));
@@ -588,7 +588,7 @@ TEST_F(QvxParameterTest, ChoicesWithNothingSelected) {
     // With no pulse period or mode the selection goes out alone.
     for (int type : {9, 10}) {
         OpenQvx(type);
-        form->GroupOf(type == 9 ? form->optAuto_08s : form->optGENmode)->Clear();
+        form->GroupOf(type == 9 ? form->Option("optAuto_08s") : form->Option("optGENmode"))->Clear();
         Write();
         EXPECT_NE(Commands().find(":CAN 8\n:CAN 1\n"), std::string::npos) << Commands();
         EXPECT_TRUE(boxes.boxes().isEmpty());
@@ -609,8 +609,8 @@ TEST_F(QvxParameterTest, ASelectionWithoutAnswerSendsNoValue) {
 TEST_F(QvxParameterTest, AddressChangeGoesToTheOldAddressThenUsesTheNewOne) {
     OpenQvx(3);
     fx->main.addressPanel = QStringLiteral("QVX-Geräteadresse = 5");
-    form->txtAdresse->setText(QStringLiteral("33"));
-    form->optBaud0->setChecked(true);
+    form->TextBox("txtAdresse")->setText(QStringLiteral("33"));
+    form->Option("optBaud0")->setChecked(true);
     Write();
     EXPECT_TRUE(boxes.boxes().isEmpty());
     const QList<sim::Request>& log = device->Log();
@@ -631,11 +631,11 @@ TEST_F(QvxParameterTest, AddressChangeGoesToTheOldAddressThenUsesTheNewOne) {
     for (const sim::Request& r : device->Log()) EXPECT_EQ(r.raw.left(5), ":;033");
 
     // 0 is a valid address, and an address is taken as its whole number only.
-    form->txtAdresse->setText(QStringLiteral("0"));
+    form->TextBox("txtAdresse")->setText(QStringLiteral("0"));
     Write();
     EXPECT_EQ(device->Address(), 0);
     EXPECT_EQ(state().QvxAddressPrefix, QStringLiteral(":;000"));
-    form->txtAdresse->setText(QStringLiteral("12abc"));
+    form->TextBox("txtAdresse")->setText(QStringLiteral("12abc"));
     Write();
     EXPECT_EQ(device->Log().back().command, QStringLiteral(":TRSH 12"));
     EXPECT_EQ(state().QvxAddressPrefix, QStringLiteral(":;012"));
@@ -646,7 +646,7 @@ TEST_F(QvxParameterTest, AnUnansweredAddressChangeKeepsTheOldAddress) {
     OpenQvx(3);
     fx->main.addressPanel = QStringLiteral("QVX-Geräteadresse = 5");
     device->AddFault(QStringLiteral("noreply,cmd=:TRSH 33"));
-    form->txtAdresse->setText(QStringLiteral("33"));
+    form->TextBox("txtAdresse")->setText(QStringLiteral("33"));
     Write();
     EXPECT_EQ(boxes.boxes(),
               (QList<RecordedBox>{WriteError(QStringLiteral("Der Geräte Adresse konnte nicht gesetzt werden."))}));
@@ -661,7 +661,7 @@ TEST_F(QvxParameterTest, AnUnansweredSwitchKeepsQvx) {
     OpenQvx(3);
     fx->main.portPanel = QStringLiteral("QVX-Port = COM1, 9600,e,7,1");
     device->AddFault(QStringLiteral("noreply,cmd=:TRSH 7"));
-    form->optBaud57600->setChecked(true);
+    form->Option("optBaud57600")->setChecked(true);
     Write();
     EXPECT_EQ(boxes.boxes(),
               (QList<RecordedBox>{WriteError(QStringLiteral(
@@ -676,8 +676,8 @@ TEST_F(QvxParameterTest, AnUnansweredSwitchKeepsQvx) {
 
 TEST_F(QvxParameterTest, TypeSixSendsNoBaudRate) {
     OpenQvx(6);
-    form->optBaud9600->setEnabled(true);
-    form->optBaud9600->setChecked(true);
+    form->Option("optBaud9600")->setEnabled(true);
+    form->Option("optBaud9600")->setChecked(true);
     Write();
     EXPECT_EQ(Commands().find(":CAN 15"), std::string::npos);
     EXPECT_FALSE(port->PortOpen());
@@ -704,7 +704,7 @@ void SwitchAndReport(frmMbParameter& form, sim::Device& device, FakeMainWindow& 
         std::fprintf(stderr, "device line %s\n", qPrintable(device.CurrentLine().ToString()));
     });
     boxes.clear();
-    form.optBaud9600->setChecked(true);
+    form.Option("optBaud9600")->setChecked(true);
     form.cmdWritePara_Click();
 }
 
