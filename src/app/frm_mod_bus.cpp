@@ -314,21 +314,16 @@ void frmModBus::mnuParameter_Click() {
     OpenWorkingWindow<frmMbParameter>();
 }
 
-void frmModBus::mnuMessReg_Click() {
-    if (state_.IsQvx()) {
-        ShowNotice(ModbusOnlyNotice);
-    } else if (state_.DeviceAddress != 0 && state_.ComPort != 0) {
-        OpenWorkingWindow<frmMessReg>();
-    } else {
-        ShowNotice(SetupFirstNotice);
-    }
-}
+void frmModBus::mnuMessReg_Click() { OpenRegisterWindow<frmMessReg>(); }
 
-void frmModBus::mnuParaReg_Click() {
+void frmModBus::mnuParaReg_Click() { OpenRegisterWindow<frmParaReg>(); }
+
+template <typename T>
+void frmModBus::OpenRegisterWindow() {
     if (state_.IsQvx()) {
         ShowNotice(ModbusOnlyNotice);
     } else if (state_.DeviceAddress != 0 && state_.ComPort != 0) {
-        OpenWorkingWindow<frmParaReg>();
+        OpenWorkingWindow<T>();
     } else {
         ShowNotice(SetupFirstNotice);
     }

@@ -149,6 +149,9 @@ private:
     // Opens a working window behind a passed gate, seen whole, and notes it in lastOpened.
     template <typename T>
     void OpenWorkingWindow();
+    // The register windows' gate: Modbus only, port and address set.
+    template <typename T>
+    void OpenRegisterWindow();
     // Opens a dialog or working window, seen whole.
     template <typename T>
     void OpenWhole();

@@ -392,12 +392,11 @@ void frmMbParameter::GuardedRun(Run run) {
     --runDepth_;
 }
 
-template <typename Run>
-void frmMbParameter::ButtonRun(Run run) {
+void frmMbParameter::ButtonRun(Sequence qvx, Sequence modbus) {
     cmdReadPara->setEnabled(false);
     cmdWritePara->setEnabled(false);
     ctx_.link.terminal.Refresh();
-    GuardedRun(run);
+    GuardedRun([&] { (ctx_.state.IsQvx() ? qvx : modbus)(*this, ctx_); });
     cmdReadPara->setEnabled(true);
     cmdWritePara->setEnabled(true);
     if (closeAfterRun_ && !RunActive()) {
@@ -480,23 +479,9 @@ void frmMbParameter::ApplyRangeCaptions(int typeCode) {
     if (captions.lblZAlarm) SetCaption(QStringLiteral("lblZAlarm"), Utf8(captions.lblZAlarm));
 }
 
-void frmMbParameter::cmdReadPara_Click() {
-    ButtonRun([this] {
-        if (ctx_.state.IsQvx())
-            QvxReadParameters(*this, ctx_);
-        else
-            MbReadParameters(*this, ctx_);
-    });
-}
+void frmMbParameter::cmdReadPara_Click() { ButtonRun(QvxReadParameters, MbReadParameters); }
 
-void frmMbParameter::cmdWritePara_Click() {
-    ButtonRun([this] {
-        if (ctx_.state.IsQvx())
-            QvxWriteParameters(*this, ctx_);
-        else
-            MbWriteParameters(*this, ctx_);
-    });
-}
+void frmMbParameter::cmdWritePara_Click() { ButtonRun(QvxWriteParameters, MbWriteParameters); }
 
 // The parameter-file buttons. Not while a read is under way: a file saved then would mix
 // fresh and stale values, and a load would be overwritten by the rest of the read.

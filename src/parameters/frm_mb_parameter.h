@@ -123,9 +123,9 @@ private:
     // Runs one read or write with the stop-on-close guard.
     template <typename Run>
     void GuardedRun(Run run);
-    // Both buttons' handler: disable, refresh the log, run, enable.
-    template <typename Run>
-    void ButtonRun(Run run);
+    // Both buttons' handler: disable, refresh the log, run the protocol's read or write, enable.
+    using Sequence = void (*)(ParameterControls&, AppContext&);
+    void ButtonRun(Sequence qvx, Sequence modbus);
 
     QHash<QString, QWidget*> controls_;
     int runDepth_ = 0;
