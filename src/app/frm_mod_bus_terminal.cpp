@@ -1,5 +1,6 @@
 #include "app/frm_mod_bus_terminal.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QCloseEvent>
 #include <QFont>
 #include <QResizeEvent>
@@ -23,25 +24,53 @@ frmModBusTerminal::frmModBusTerminal() {
 
     resize(320, 600);
     RichTextBox1->setGeometry(0, 0, width(), height() - TextBoxBottomGap);
+
+    display_.setSingleShot(true);
+    display_.setInterval(DisplayIntervalMs);
+    connect(&display_, &QTimer::timeout, this, [this] { ShowLines(); });
 }
 
 void frmModBusTerminal::Form_Load() { move(0, 0); }
 
 void frmModBusTerminal::Insert(const QString& text, const QColor& colour) {
-    QTextCursor cursor = RichTextBox1->textCursor();
-    // A selection the user made stays in the log: the line goes behind the insertion point
-    // instead of replacing the selected text.
-    cursor.clearSelection();
+    // The box hears of the new line at the display tick (ShowLines): told of each line, it
+    // would fit its scroll bars and repaint for every frame.
+    const QSignalBlocker quiet(RichTextBox1->document()->documentLayout());
     QTextCharFormat format;
     format.setForeground(colour);
-    cursor.insertText(text, format);
-    RichTextBox1->setTextCursor(cursor);
+    QTextCursor cursor = RichTextBox1->textCursor();
+    if (cursor.hasSelection()) {
+        // A selection the user made stays in the log: the line goes behind the insertion point
+        // instead of replacing the selected text.
+        cursor.clearSelection();
+        cursor.insertText(text, format);
+        RichTextBox1->setTextCursor(cursor);
+    } else {
+        // The box's own insertion point stands where the text goes in and moves behind it by
+        // itself; setting it anew would scroll the box for every line.
+        cursor.insertText(text, format);
+    }
+    LineAdded();
 }
 
 void frmModBusTerminal::MoveToEnd() {
     QTextCursor cursor = RichTextBox1->textCursor();
+    if (cursor.atEnd() && !cursor.hasSelection()) return;
     cursor.movePosition(QTextCursor::End);
     RichTextBox1->setTextCursor(cursor);
+}
+
+void frmModBusTerminal::LineAdded() {
+    if (!display_.isActive()) display_.start();
+}
+
+void frmModBusTerminal::ShowLines() {
+    // What the box was not told line by line: the text's new size (its scroll bars follow),
+    // the insertion point to bring into view, and the text to paint.
+    QAbstractTextDocumentLayout* layout = RichTextBox1->document()->documentLayout();
+    emit layout->documentSizeChanged(layout->documentSize());
+    RichTextBox1->ensureCursorVisible();
+    RichTextBox1->viewport()->update();
 }
 
 void frmModBusTerminal::Refresh() { RichTextBox1->viewport()->update(); }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QPlainTextEdit>
+#include <QTimer>
 #include <QWidget>
 #include <functional>
 
@@ -17,6 +18,10 @@ public:
     static constexpr int MaxLogLines = 5000;
     // Room the text box leaves below it, in pixels (400 twips at 96 dpi).
     static constexpr int TextBoxBottomGap = 27;
+    // Every line goes into the text at once; the box shows what came in, scrolled to the
+    // insertion point, at most this often (a display tick), so a monitor run at line speed does
+    // not repaint the log and its scroll bar for every frame.
+    static constexpr int DisplayIntervalMs = 200;
 
     frmModBusTerminal();
 
@@ -39,6 +44,13 @@ public:
 protected:
     void resizeEvent(QResizeEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+
+private:
+    // A line went in: the next display tick shows it.
+    void LineAdded();
+    void ShowLines();
+
+    QTimer display_;
 };
 
 }  // namespace varnex

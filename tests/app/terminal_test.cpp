@@ -4,6 +4,8 @@
 #include <QCoreApplication>
 #include <QTextBlock>
 #include <QTextCursor>
+#include <QScrollBar>
+#include <QTest>
 #include <QtTest/qtestspontaneevent.h>
 
 #include "app/frm_mod_bus_terminal.h"
@@ -98,6 +100,59 @@ TEST(TerminalWindowTest, ScrollbackDropsTheOldestLines) {
     EXPECT_EQ(doc->firstBlock().text(), QStringLiteral("line %1").arg(lines - (limit - 1)));
     EXPECT_EQ(doc->lastBlock().previous().text(), QStringLiteral("line %1").arg(lines - 1));
     EXPECT_FALSE(doc->isUndoRedoEnabled());
+}
+
+// Counts the paint events of the widgets it watches.
+struct PaintCount : QObject {
+    int paints = 0;
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint) ++paints;
+        return false;
+    }
+};
+
+// A monitor at line speed logs hundreds of lines a second. Each line goes into the text at
+// once, but the box paints and scrolls only at its display tick, once for all lines since the
+// last one; then the newest line is in view and the scroll bar at its end. Before the log is
+// full and once it drops its oldest lines alike.
+TEST(TerminalWindowTest, LinesGoInAtOnceAndAreShownTogetherAtTheDisplayTick) {
+    frmModBusTerminal terminal;
+    QPlainTextEdit* box = terminal.RichTextBox1;
+    QScrollBar* bar = box->verticalScrollBar();
+    int logged = 0;
+    const auto log = [&](int lines) {
+        for (int i = 0; i < lines; ++i) {
+            terminal.Insert(QStringLiteral("0503040000%1\r\n").arg(++logged), TerminalRequestColour);
+            // What the event pump after each monitor row delivers, timers aside.
+            QCoreApplication::sendPostedEvents();
+        }
+    };
+    const auto newestInView = [&] {
+        return bar->maximum() > 0 && bar->value() == bar->maximum() &&
+               box->viewport()->rect().contains(box->cursorRect());
+    };
+    PaintCount count;
+    box->viewport()->installEventFilter(&count);
+    bar->installEventFilter(&count);
+    terminal.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&terminal));
+    for (const int lines : {100, 300, frmModBusTerminal::MaxLogLines + 200}) {
+        SCOPED_TRACE(lines);
+        // Nothing left to lay out or paint from before.
+        QCoreApplication::sendPostedEvents();
+        terminal.repaint();
+        count.paints = 0;
+        log(lines);
+        EXPECT_EQ(box->document()->lastBlock().previous().text(), QStringLiteral("0503040000%1").arg(logged));
+        if (logged > lines) {  // an empty box is painted once as its first line comes
+            EXPECT_EQ(count.paints, 0);
+        }
+        EXPECT_FALSE(newestInView());
+        count.paints = 0;
+        ASSERT_TRUE(QTest::qWaitFor(newestInView));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return count.paints > 0; }));
+    }
+    EXPECT_EQ(box->document()->blockCount(), frmModBusTerminal::MaxLogLines);
 }
 
 TEST(TerminalWindowTest, CloseBoxAsksTheOwnerInsteadOfClosing) {
