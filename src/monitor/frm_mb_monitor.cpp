@@ -92,12 +92,12 @@ QWidget* frmMbMonitor::BuildFaultLocation() {
     lblRePos->setToolTip(QStringLiteral("Isolationsfehler an +"));
     lblRePos->setAlignment(Right);
     SetTextColour(lblRePos, Qt::red);
-    for (QLabel* label : {lblRePos, lblReNeg}) label->setMinimumWidth(WidthFor(label, QStringLiteral("> 5000 ")));
+    for (QLabel* label : {lblRePos, lblReNeg}) FitLabel(label, QStringLiteral("> 5000 "));
 
     auto* side = new QHBoxLayout;
     side->addWidget(NewPlainLabel(frame, QString(), QStringLiteral("Fehler")));
     lblFehlerVorzeichen = NewPlainLabel(frame, QStringLiteral("lblFehlerVorzeichen"), QStringLiteral("-"));
-    lblFehlerVorzeichen->setMinimumWidth(WidthFor(lblFehlerVorzeichen, QStringLiteral("~")));
+    FitLabel(lblFehlerVorzeichen, QStringLiteral("~"));
     side->addWidget(lblFehlerVorzeichen);
 
     grid->addWidget(rfMinus, 2, NegativeSide, Left);
@@ -247,10 +247,10 @@ void frmMbMonitor::AfterPass() {
 void frmMbMonitor::ShowFaultLocation(const QString& location, std::span<const char* const> noLocationTexts) {
     const FaultLocationView view =
         ComputeFaultLocation(location, lblMesswert[0]->text(), ctx_.state.DeviceTypeCode, noLocationTexts);
-    lblFehlerVorzeichen->setText(view.sign);
+    SetFittedText(lblFehlerVorzeichen, view.sign);
     Slider1->setValue(view.slider);
-    lblReNeg->setText(view.reNeg);
-    lblRePos->setText(view.rePos);
+    SetFittedText(lblReNeg, view.reNeg);
+    SetFittedText(lblRePos, view.rePos);
 }
 
 void frmMbMonitor::Command(DeviceCommandId id) {

@@ -1,5 +1,7 @@
 #include "monitor/monitor_rows.h"
 
+#include <QFontMetrics>
+
 #include "common/conversions.h"
 #include "common/lamp_colours.h"
 #include "link/modbus_link.h"
@@ -19,6 +21,23 @@ QString Latin1(const QByteArray& bytes) { return QString::fromLatin1(bytes); }
 bool NoReply(const QByteArray& result) { return result == MbResultCrcTimeout; }
 
 }  // namespace
+
+int WidthFor(const QWidget* widget, const QString& sample) {
+    return QFontMetrics(widget->font()).horizontalAdvance(sample) + 8;
+}
+
+void FitLabel(QLabel* label, const QString& sample) {
+    const QSize hint = label->sizeHint();
+    label->setFixedSize(qMax(hint.width(), WidthFor(label, sample)), hint.height());
+}
+
+void SetFittedText(QLabel* label, const QString& text) {
+    if (label->text() == text) return;
+    label->setText(text);
+    const QSize needed = label->sizeHint();
+    if (needed.width() > label->minimumWidth() || needed.height() > label->minimumHeight())
+        label->setFixedSize(label->minimumSize().expandedTo(needed));
+}
 
 QLabel* WidgetRowTarget::Label(RowColumn column, int row) const {
     const std::size_t i = Index(row);

@@ -40,6 +40,18 @@ public:
     virtual void SetTestLampBackColor(TestLamp lamp, quint32 colour) = 0;
 };
 
+// A minimum width that holds `sample` in the widget's font, so a window opened empty does not
+// cut the longest text a control gets later.
+int WidthFor(const QWidget* widget, const QString& sample);
+
+// Labels the monitor rewrites while it runs have a fixed size: a new text then repaints the
+// label alone, where a label free to change its size has the whole window laid out again on
+// every new text. FitLabel fixes a label's size to its text and `sample`; SetFittedText shows a
+// text in such a label (nothing when it shows it already) and widens the label, laying the
+// window out once, where the text needs more room.
+void FitLabel(QLabel* label, const QString& sample);
+void SetFittedText(QLabel* label, const QString& text);
+
 // The target over a window's control arrays (all of the same length).
 class WidgetRowTarget : public MonitorRowTarget {
 public:
@@ -59,7 +71,7 @@ public:
     bool IsBatteryWindow() const override { return battery_; }
     QString Text(RowColumn column, int row) const override { return Label(column, row)->text(); }
     void SetText(RowColumn column, int row, const QString& text) override {
-        Label(column, row)->setText(text);
+        SetFittedText(Label(column, row), text);
     }
     quint32 LampBackColor(int row) const override { return c_.LED[Index(row)]->BackColor(); }
     void SetLampBackColor(int row, quint32 colour) override { c_.LED[Index(row)]->SetBackColor(colour); }

@@ -1,6 +1,5 @@
 #include "monitor/monitor_widgets.h"
 
-#include <QFontMetrics>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QVBoxLayout>
@@ -19,10 +18,6 @@ Lamp* MakeLamp(QWidget* parent, const QString& name) {
 
 }  // namespace
 
-int WidthFor(const QWidget* widget, const QString& sample) {
-    return QFontMetrics(widget->font()).horizontalAdvance(sample) + 8;
-}
-
 QWidget* BuildRowTable(QWidget* parent, const RowTableControls& c) {
     auto* table = new QWidget(parent);
     auto* grid = new QGridLayout(table);
@@ -38,23 +33,25 @@ QWidget* BuildRowTable(QWidget* parent, const RowTableControls& c) {
     }
     for (std::size_t i = 0; i < c.LED.size(); ++i) {
         const int row = static_cast<int>(i) + 1;
+        // The four columns a run rewrites are fitted labels, placed in their column as their
+        // text stands in them.
         c.lblMessName[i] = NewPlainLabel(table, IndexedName("lblMessName", i));
-        c.lblMessName[i]->setMinimumWidth(WidthFor(table, QStringLiteral("Anschlussfehler Wandler")));
+        FitLabel(c.lblMessName[i], QStringLiteral("Anschlussfehler Wandler"));
         c.lblRange[i] = NewPlainLabel(table, IndexedName("lblRange", i));
         c.lblRange[i]->setAlignment(Qt::AlignCenter);
-        c.lblRange[i]->setMinimumWidth(WidthFor(table, QStringLiteral("Range")));
+        FitLabel(c.lblRange[i], QStringLiteral("Range"));
         c.lblMesswert[i] = NewPlainLabel(table, IndexedName("lblMesswert", i));
         c.lblMesswert[i]->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        c.lblMesswert[i]->setMinimumWidth(WidthFor(table, QStringLiteral("-1.234.567,890")));
+        FitLabel(c.lblMesswert[i], QStringLiteral("-1.234.567,890"));
         c.lblEinheit[i] = NewPlainLabel(table, IndexedName("lblEinheit", i));
-        c.lblEinheit[i]->setMinimumWidth(WidthFor(table, QStringLiteral("Baud")));
+        FitLabel(c.lblEinheit[i], QStringLiteral("Baud"));
         c.LED[i] = MakeLamp(table, IndexedName("LED", i));
         c.Label7[i] = NewPlainLabel(table, IndexedName("Label7", i));
         c.Label7[i]->setMinimumWidth(WidthFor(table, QStringLiteral("Anschl.fehler Erde E.01")));
-        grid->addWidget(c.lblMessName[i], row, 0);
-        grid->addWidget(c.lblRange[i], row, 1);
-        grid->addWidget(c.lblMesswert[i], row, 2);
-        grid->addWidget(c.lblEinheit[i], row, 3);
+        grid->addWidget(c.lblMessName[i], row, 0, Qt::AlignLeft | Qt::AlignVCenter);
+        grid->addWidget(c.lblRange[i], row, 1, Qt::AlignCenter);
+        grid->addWidget(c.lblMesswert[i], row, 2, Qt::AlignRight | Qt::AlignVCenter);
+        grid->addWidget(c.lblEinheit[i], row, 3, Qt::AlignLeft | Qt::AlignVCenter);
         grid->addWidget(c.LED[i], row, 4, Qt::AlignCenter);
         grid->addWidget(c.Label7[i], row, 5);
     }

@@ -44,10 +44,6 @@ void ColourLegend(std::span<Lamp* const, 5> shapes);
 inline constexpr std::array<quint32, 5> LegendColours{
     LampColour::Green, LampColour::Yellow, LampColour::Magenta, LampColour::Cyan, LampColour::Red};
 
-// A minimum width that holds `sample` in the widget's font, so a window opened empty does not
-// cut the longest text a control gets later.
-int WidthFor(const QWidget* widget, const QString& sample);
-
 // The identity labels of frame "Software".
 struct IdentityLabels {
     QLabel* lblDevName = nullptr;
@@ -94,6 +90,9 @@ protected:
     // (BuildRowControlsLayout).
     QHBoxLayout* BuildRowControls(QWidget* window, bool batteryWindow, const QString& legendTitle,
                                   const QString& alarmsTitle = QString()) {
+        // The window paints its own background, so a label that changes is repainted from
+        // here and the sub-window's frame and title around it are left alone.
+        window->setAutoFillBackground(true);
         QHBoxLayout* top =
             BuildRowControlsLayout(window, {lblMessName, lblRange, lblMesswert, lblEinheit, LED, Label7},
                                    &LED_TEST_INTERN, &LED_TEST_EXTERN, Shape, *this, legendTitle, alarmsTitle);

@@ -350,6 +350,55 @@ TEST_F(MonitorWindowTest, AModbusPassFillsRows0To8AndTheIdentity) {
     EXPECT_TRUE(boxes.boxes().isEmpty());
 }
 
+// Counts the layout requests of a window and everything in it.
+struct LayoutCount : QObject {
+    int requests = 0;
+    explicit LayoutCount(QWidget* window) {
+        window->installEventFilter(this);
+        for (QWidget* w : window->findChildren<QWidget*>()) w->installEventFilter(this);
+    }
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::LayoutRequest) ++requests;
+        return false;
+    }
+};
+
+// The labels a run rewrites keep their size: a new value repaints its label and lays out
+// nothing (a window laid out anew for every value costs a monitor at line speed its pace).
+// A value the label has no room for widens it.
+TEST_F(MonitorWindowTest, NewValuesLayOutNothingAndAValueTooLongWidensItsLabel) {
+    fx->area.resize(1400, 1000);
+    fx->area.show();
+    Open();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form->subWindow()));
+    device->OverrideRecord(0, 1234000.f, 0x0002, 71);
+    device->OverrideRecord(6, 45.f, 0x0005, 69);
+    RunOnePass();
+    QCoreApplication::sendPostedEvents();
+
+    LayoutCount layouts(form->subWindow());
+    device->OverrideRecord(0, 250000.f, 0x0502, 86);  // other value, lamp, name
+    device->OverrideRecord(6, -45.f, 0x0045, 71);     // other side, below range
+    RunOnePass();
+    QCoreApplication::sendPostedEvents();
+    EXPECT_EQ(Text("lblMesswert", 0), " 250");
+    EXPECT_EQ(Text("lblMessName", 0), "Isolationsfehler Ze");
+    EXPECT_EQ(RowLamp(0), LampColour::Red);
+    EXPECT_EQ(Text("lblRange", 6), "<");
+    EXPECT_EQ(form->lblFehlerVorzeichen->text(), "-");
+    EXPECT_EQ(form->lblReNeg->text(), " 345");
+    EXPECT_EQ(form->lblRePos->text(), " 909");
+    EXPECT_EQ(layouts.requests, 0);
+
+    device->OverrideRecord(2, 3.0e38f, 0x0004, 76);
+    RunOnePass();
+    QCoreApplication::sendPostedEvents();
+    QLabel* wide = form->lblMesswert[2];
+    EXPECT_EQ(wide->text().size(), 51);  // "300.000.000.000.000.000.000.000.000.000.000.000"
+    EXPECT_GE(wide->width(), wide->sizeHint().width());
+    EXPECT_GT(layouts.requests, 0);
+}
+
 // In a German locale the location row groups four digits ("4.321"); such a location is still
 // far outside the range, not 4 %.
 TEST_F(MonitorWindowTest, AFaultLocationOfFourDigitsIsOutsideTheRange) {
