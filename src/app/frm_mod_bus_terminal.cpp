@@ -4,10 +4,55 @@
 #include <QCloseEvent>
 #include <QFont>
 #include <QResizeEvent>
+#include <QScrollBar>
+#include <QStyle>
+#include <QStyleOptionSlider>
 #include <QTextCharFormat>
 #include <QTextCursor>
 
 namespace varnex {
+
+// The log's scroll bar gets a new range and value at every display tick while the log grows,
+// but at the end of a long text its handle mostly ends where it was; painting the bar
+// (gradients) costs more than painting the text. The tick holds the bar while it moves it, and
+// the bar repaints then only if it looks different.
+class LogScrollBar : public QScrollBar {
+public:
+    LogScrollBar() : QScrollBar(Qt::Vertical) {}
+
+    void Hold() { held_ = true; }
+    void Release() {
+        held_ = false;
+        if (Current() != shown_) update();
+    }
+
+protected:
+    void sliderChange(SliderChange change) override {
+        if (held_ && change != SliderOrientationChange) return;
+        QScrollBar::sliderChange(change);
+    }
+    void paintEvent(QPaintEvent* event) override {
+        shown_ = Current();
+        QScrollBar::paintEvent(event);
+    }
+
+private:
+    struct Look {
+        QRect handle;
+        bool atMinimum = false;
+        bool atMaximum = false;
+        bool operator==(const Look&) const = default;
+    };
+    Look Current() const {
+        QStyleOptionSlider option;
+        initStyleOption(&option);
+        return {style()->subControlRect(QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarSlider, this),
+                value() == minimum(), value() == maximum()};
+    }
+
+    Look shown_;
+    bool held_ = false;
+};
 
 frmModBusTerminal::frmModBusTerminal() {
     setObjectName(QStringLiteral("frmModBusTerminal"));
@@ -21,6 +66,7 @@ frmModBusTerminal::frmModBusTerminal() {
     // An undo history of a log only grows; the block limit drops the oldest lines.
     RichTextBox1->setUndoRedoEnabled(false);
     RichTextBox1->setMaximumBlockCount(MaxLogLines);
+    RichTextBox1->setVerticalScrollBar(scrollBar_ = new LogScrollBar);
 
     resize(320, 600);
     RichTextBox1->setGeometry(0, 0, width(), height() - TextBoxBottomGap);
@@ -68,8 +114,10 @@ void frmModBusTerminal::ShowLines() {
     // What the box was not told line by line: the text's new size (its scroll bars follow),
     // the insertion point to bring into view, and the text to paint.
     QAbstractTextDocumentLayout* layout = RichTextBox1->document()->documentLayout();
+    scrollBar_->Hold();
     emit layout->documentSizeChanged(layout->documentSize());
     RichTextBox1->ensureCursorVisible();
+    scrollBar_->Release();
     RichTextBox1->viewport()->update();
 }
 

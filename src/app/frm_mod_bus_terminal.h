@@ -9,6 +9,8 @@
 
 namespace varnex {
 
+class LogScrollBar;
+
 // The traffic log window beside the main window. The link layers write every frame into
 // RichTextBox1 through TerminalLog.
 class frmModBusTerminal : public QWidget, public TerminalLog {
@@ -51,6 +53,7 @@ private:
     void ShowLines();
 
     QTimer display_;
+    LogScrollBar* scrollBar_ = nullptr;
 };
 
 }  // namespace varnex

@@ -155,6 +155,38 @@ TEST(TerminalWindowTest, LinesGoInAtOnceAndAreShownTogetherAtTheDisplayTick) {
     EXPECT_EQ(box->document()->blockCount(), frmModBusTerminal::MaxLogLines);
 }
 
+// Deep in a long log the scroll bar's handle stays at its end while the range grows with
+// every tick; the bar (the costliest part of the box to paint) is then not repainted, but still
+// is when its handle does move.
+TEST(TerminalWindowTest, TheScrollBarRepaintsOnlyWhenItLooksDifferent) {
+    frmModBusTerminal terminal;
+    QPlainTextEdit* box = terminal.RichTextBox1;
+    QScrollBar* bar = box->verticalScrollBar();
+    const auto log = [&](int lines) {
+        for (int i = 0; i < lines; ++i) terminal.Insert(QStringLiteral("050304428AE14881C2\r\n"), TerminalModbusReplyColour);
+    };
+    terminal.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&terminal));
+    log(1000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bar->maximum() > 0 && bar->value() == bar->maximum(); }));
+    const int rangeBefore = bar->maximum();
+    QCoreApplication::sendPostedEvents();
+    terminal.repaint();
+
+    PaintCount text;
+    PaintCount handle;
+    box->viewport()->installEventFilter(&text);
+    bar->installEventFilter(&handle);
+    log(300);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return text.paints > 0; }));
+    EXPECT_EQ(bar->maximum(), rangeBefore + 300);
+    EXPECT_EQ(bar->value(), bar->maximum());
+    EXPECT_EQ(handle.paints, 0);
+
+    bar->setValue(0);  // the user takes the handle to the top
+    EXPECT_TRUE(QTest::qWaitFor([&] { return handle.paints > 0; }));
+}
+
 TEST(TerminalWindowTest, CloseBoxAsksTheOwnerInsteadOfClosing) {
     frmModBusTerminal terminal;
     terminal.show();
