@@ -2,8 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <QThread>
-
 #include "link/qvx_link.h"
 #include "sim/device.h"
 #include "sim/sim_serial_port.h"
@@ -129,7 +127,7 @@ TEST_F(QvxLinkSimTest, ALateReplyIsDroppedBeforeTheNextRequest) {
     device.AddFault(slow);
     EXPECT_EQ(Send(":IDNM?"), QStringLiteral("#TIMEOUT_ERROR#"));
     // Let the late reply arrive in full before the next exchange begins.
-    QThread::msleep(300);
+    port.clock.Advance(LinkClock::FromMs(300));
     EXPECT_GT(port.InBufferCount(), 0);
     EXPECT_EQ(Send(":IDNV?"), QStringLiteral("TIS"));
 }

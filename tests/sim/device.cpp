@@ -457,9 +457,13 @@ void Device::ClearAlarms() {
     qvxAlarms_.clear();
 }
 
+std::chrono::steady_clock::time_point Device::TimeNow() const {
+    return now_ ? now_() : std::chrono::steady_clock::now();
+}
+
 void Device::StartSelfTest(bool external) {
     selfTestExternal_ = external;
-    selfTestEnd_ = std::chrono::steady_clock::now() + std::chrono::milliseconds(selfTestMs_);
+    selfTestEnd_ = TimeNow() + std::chrono::milliseconds(selfTestMs_);
 }
 
 void Device::EndSelfTest() { selfTestEnd_.reset(); }
@@ -470,7 +474,7 @@ void Device::HoldSelfTest(bool external) {
 }
 
 bool Device::SelfTestRunning() const {
-    return selfTestEnd_ && std::chrono::steady_clock::now() < *selfTestEnd_;
+    return selfTestEnd_ && TimeNow() < *selfTestEnd_;
 }
 
 std::optional<quint16> Device::HoldingRegister(int reg) const {

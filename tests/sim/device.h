@@ -26,6 +26,7 @@
 #include <QStringList>
 #include <QtGlobal>
 #include <chrono>
+#include <functional>
 #include <map>
 #include <optional>
 
@@ -175,6 +176,10 @@ public:
     void HoldSelfTest(bool external);
     bool SelfTestRunning() const;
     void SetSelfTestDuration(int milliseconds) { selfTestMs_ = milliseconds; }
+    // The device's own time (a self test's end); the steady clock unless a port on another clock
+    // sets it. Empty: the steady clock again.
+    using Now = std::function<std::chrono::steady_clock::time_point()>;
+    void SetClock(Now now) { now_ = std::move(now); }
     bool CalibrationMode() const { return calibration_; }
     void SetCalibrationUnlockWord(const QByteArray& word) { unlockWord_ = word.left(2); }
     QByteArray CalibrationUnlockWord() const { return unlockWord_; }
@@ -219,6 +224,7 @@ public:
     std::optional<Reply> Receive(const QByteArray& frame, bool lineOk = true);
 
 private:
+    std::chrono::steady_clock::time_point TimeNow() const;
     struct ActiveFault {
         Fault fault;
         int seen = 0;
@@ -276,6 +282,7 @@ private:
     int qvxValueCount_ = -1;
     bool selfTestExternal_ = false;
     std::optional<std::chrono::steady_clock::time_point> selfTestEnd_;
+    Now now_;
     int selfTestMs_ = 3000;
     bool unlocked_ = false;
     bool calibration_ = false;

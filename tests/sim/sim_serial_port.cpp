@@ -1,26 +1,39 @@
 #include "sim/sim_serial_port.h"
 
-#include <thread>
+#include <chrono>
 
 namespace varnex::sim {
 
-SimSerialPort::SimSerialPort(Device& device) : device_(device), line_(device) {
-    wake_.setSingleShot(true);
-    wake_.setTimerType(Qt::PreciseTimer);
-    QObject::connect(&wake_, &QTimer::timeout, &wake_, [this] { Pump(); });
+namespace {
+
+WireLine::Time ToLineTime(LinkClock::Micros micros) { return WireLine::Time(std::chrono::microseconds(micros)); }
+
+LinkClock::Micros ToMicros(WireLine::Time time) {
+    return std::chrono::duration_cast<std::chrono::microseconds>(time.time_since_epoch()).count();
 }
 
+}  // namespace
+
+SimSerialPort::SimSerialPort(Device& device) : device_(device), line_(device) {
+    device_.SetClock([this] { return ToLineTime(clock.Now()); });
+}
+
+SimSerialPort::~SimSerialPort() { device_.SetClock({}); }
+
+WireLine::Time SimSerialPort::Now() { return ToLineTime(clock.Now()); }
+
 void SimSerialPort::ArmWake() {
+    // The next thing on the line becomes a line event of the clock: it happens whenever the clock
+    // passes it, in a sleep as in the event pump, as bytes reach a real port's buffer.
     const std::optional<WireLine::Time> next = line_.NextEvent();
-    if (!open_ || !next) {
-        wake_.stop();
-        return;
-    }
-    // Timers count whole milliseconds: rounded down, the pump wakes at or before the moment and
-    // looks again until the byte is there, so a program that waits in its event pump sees the
-    // bytes as they come, not a millisecond late together with the next ones.
-    const auto left = std::chrono::floor<std::chrono::milliseconds>(*next - WireLine::Clock::now());
-    wake_.start(static_cast<int>(std::max<qint64>(0, left.count())));
+    if (!open_ || !next) return;
+    const LinkClock::Micros at = ToMicros(*next);
+    if (at <= clock.Now() || (wakeAt_ && *wakeAt_ <= at)) return;
+    wakeAt_ = at;
+    clock.At(at, [this, at] {
+        if (wakeAt_ == at) wakeAt_.reset();
+        Pump();
+    });
 }
 
 bool SimSerialPort::SetCommPort(int port) {
@@ -55,11 +68,8 @@ bool SimSerialPort::SetPortOpen(bool open) {
 }
 
 void SimSerialPort::Pump() {
-    if (!open_) {
-        wake_.stop();
-        return;
-    }
-    const auto now = WireLine::Clock::now();
+    if (!open_) return;
+    const WireLine::Time now = Now();
     line_.Run(now);
     rx_ += line_.TakeArrived(now, parsed_);
     ArmWake();
@@ -69,7 +79,7 @@ void SimSerialPort::Output(const QByteArray& data) {
     if (!open_) return;
     sent_.append(data);
     if (!DeviceHere()) return;
-    line_.HostSend(data, WireLine::Clock::now(), parsed_);
+    line_.HostSend(data, Now(), parsed_);
     Pump();
 }
 
@@ -87,20 +97,18 @@ int SimSerialPort::InBufferCount() {
 
 int SimSerialPort::OutBufferCount() {
     if (!open_) return 0;
-    return line_.HostPending(WireLine::Clock::now());
+    return line_.HostPending(Now());
 }
 
-bool SimSerialPort::WaitForInput(int milliseconds) {
-    const auto deadline = WireLine::Clock::now() + std::chrono::milliseconds(qMax(0, milliseconds));
-    for (;;) {
-        Pump();
-        if (!rx_.isEmpty()) return true;
-        const auto now = WireLine::Clock::now();
-        if (now >= deadline || !open_) return false;
-        auto wake = deadline;
-        if (const auto next = line_.NextEvent(); next && *next < wake) wake = *next;
-        std::this_thread::sleep_until(std::max(wake, now));
+bool SimSerialPort::WaitForInput(int milliseconds) { return WaitForInputMicros(LinkClock::FromMs(qMax(0, milliseconds))); }
+
+bool SimSerialPort::WaitForInputMicros(LinkClock::Micros micros) {
+    Pump();
+    if (rx_.isEmpty() && open_) {
+        clock.RunUntil(clock.Now() + qMax<LinkClock::Micros>(0, micros),
+                       [this] { return !rx_.isEmpty() || !open_; });
     }
+    return !rx_.isEmpty();
 }
 
 }  // namespace varnex::sim

@@ -14,26 +14,33 @@
 // the 3.5-character silence that ends a Modbus request, and one character time per reply
 // byte, at the baud rate and frame format in use. When the port's settings (baud, parity, data
 // bits) differ from the device's, the device hears only garbage and stays silent. SetInstant
-// (true) drops all line time for tests that only care about bytes. As a real port wakes the
-// program's event pump when input arrives, this one keeps a timer at the next moment something
-// happens on the line.
+// (true) drops all line time for tests that only care about bytes.
+//
+// The line runs on the port's own clock (`clock`, a FakeClock), and so does every wait of a link
+// over this port: a character arrives in the buffer at its exact moment whoever waits, never
+// late because the machine was busy, and no wait costs real time. The device's own time (its
+// self test) follows the same clock.
 //
 // The device must outlive the port. Not thread-safe: use it from one thread.
 
 #include <QByteArray>
 #include <QList>
 #include <QString>
-#include <QTimer>
+#include <optional>
 
 #include "platform/serial_port.h"
 #include "sim/device.h"
 #include "sim/wire_line.h"
+#include "support/fake_clock.h"
 
 namespace varnex::sim {
 
 class SimSerialPort : public varnex::SerialPort {
 public:
     explicit SimSerialPort(Device& device);
+    ~SimSerialPort() override;
+    SimSerialPort(const SimSerialPort&) = delete;
+    SimSerialPort& operator=(const SimSerialPort&) = delete;
 
     int CommPort() const override { return commPort_; }
     bool SetCommPort(int port) override;
@@ -48,6 +55,8 @@ public:
     int InBufferCount() override;
     int OutBufferCount() override;
     bool WaitForInput(int milliseconds) override;
+    bool WaitForInputMicros(LinkClock::Micros micros) override;
+    LinkClock& Clock() override { return clock; }
 
     // Test controls.
     void SetInstant(bool instant) { line_.SetInstant(instant); }
@@ -61,7 +70,11 @@ public:
     const QList<QByteArray>& Sent() const { return sent_; }
     int OpenCount() const { return openCount_; }
 
+    // Moves only when the program (or the test) waits on it.
+    varnex::test::FakeClock clock;
+
 private:
+    WireLine::Time Now();
     void Pump();
     void ArmWake();
     bool DeviceHere() const { return attachedPort_ == 0 || attachedPort_ == commPort_; }
@@ -78,7 +91,7 @@ private:
     QList<int> unavailable_;
     QList<QByteArray> sent_;
     int openCount_ = 0;
-    QTimer wake_;
+    std::optional<LinkClock::Micros> wakeAt_;  // the next line event already scheduled
 };
 
 }  // namespace varnex::sim

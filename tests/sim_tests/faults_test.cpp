@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <QElapsedTimer>
 
 #include "sim/device.h"
 #include "sim/sim_serial_port.h"
@@ -95,12 +94,11 @@ TEST(SimFaults, SlowReplyWaits) {
     ASSERT_TRUE(port.SetSettings(QStringLiteral("9600,e,8,1")));
     ASSERT_TRUE(port.SetPortOpen(true));
     ASSERT_TRUE(device.AddFault(QStringLiteral("slow,ms=80")));
-    QElapsedTimer clock;
-    clock.start();
+    const LinkClock::Micros sent = port.clock.Now();
     port.Output(ReadRequest(5, 3013, 1));
     EXPECT_FALSE(port.WaitForInput(40));
     EXPECT_TRUE(port.WaitForInput(200));
-    EXPECT_GE(clock.elapsed(), 79);
+    EXPECT_EQ(port.clock.Now() - sent, LinkClock::FromMs(80));
     EXPECT_EQ(port.Input(), kGood);
 }
 

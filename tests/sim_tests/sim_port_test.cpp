@@ -1,7 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <QElapsedTimer>
-
 #include "sim/device.h"
 #include "sim/sim_serial_port.h"
 #include "sim_tests/sim_test_util.h"
@@ -38,41 +36,52 @@ TEST(SimSerialPort, PortSurface) {
     EXPECT_EQ(port.OpenCount(), 2);
 }
 
-// A ten-register read at 9600 8E1: 8 request and 25 reply characters of 11 bits each, plus
-// the 3.5-character silence after the request.
+// The line's character times in whole microseconds, rounded up: 11 bits (8E1) and 10 bits (7E1)
+// at 9600 baud.
+constexpr qint64 kChar8E1 = 1146;
+constexpr qint64 kChar7E1 = 1042;
+
+// A ten-register read at 9600 8E1: 8 request characters, the 3.5-character silence that ends
+// the request, then 25 reply characters, each in the buffer the moment it has arrived.
 TEST(SimSerialPort, ReplyArrivesWithTheLineTime) {
     Device device;
     SimSerialPort port(device);
     ASSERT_TRUE(port.SetSettings(QStringLiteral("9600,e,8,1")));
     ASSERT_TRUE(port.SetPortOpen(true));
-    QElapsedTimer clock;
-    clock.start();
+    const LinkClock::Micros start = port.clock.Now();
     port.Output(ReadRequest(5, 9800, 10));
     EXPECT_EQ(port.OutBufferCount(), 8);  // the request is still going out
     EXPECT_EQ(port.InBufferCount(), 0);
+    const qint64 firstByte = 8 * kChar8E1 + kChar8E1 * 7 / 2 + kChar8E1;
+    QList<qint64> arrivals;
     QByteArray reply;
-    while (reply.size() < 25 && clock.elapsed() < 1000) {
-        if (port.WaitForInput(1000)) reply += port.Input();
+    while (reply.size() < 25 && port.WaitForInput(1000)) {
+        const QByteArray got = port.Input();
+        EXPECT_EQ(got.size(), 1);  // one character at a time, however long the reader waits
+        reply += got;
+        arrivals << port.clock.Now() - start;
     }
-    const qint64 micros = clock.nsecsElapsed() / 1000;
     ASSERT_EQ(reply.size(), 25);
     EXPECT_TRUE(CrcOk(reply));
     EXPECT_EQ(port.OutBufferCount(), 0);
-    EXPECT_GE(micros, (25 + 8) * 11 * 1000000LL / 9600);
-    EXPECT_LT(micros, 500000);
+    EXPECT_EQ(arrivals.first(), firstByte);
+    EXPECT_EQ(arrivals.last(), firstByte + 24 * kChar8E1);
 }
 
-TEST(SimSerialPort, FirstByteComesBeforeTheWholeReply) {
+// A reader that comes late finds everything that has arrived meanwhile, and no more.
+TEST(SimSerialPort, ALateReaderFindsWhatHasArrived) {
     Device device;
     SimSerialPort port(device);
-    ASSERT_TRUE(port.SetSettings(QStringLiteral("1200,e,8,1")));  // 9.2 ms a character
-    device.SetInterface(5, Protocol::Modbus, 1200, 'e');
+    ASSERT_TRUE(port.SetSettings(QStringLiteral("9600,e,8,1")));
     ASSERT_TRUE(port.SetPortOpen(true));
+    const LinkClock::Micros start = port.clock.Now();
     port.Output(ReadRequest(5, 9800, 10));
-    ASSERT_TRUE(port.WaitForInput(1000));
-    const QByteArray first = port.Input();
-    EXPECT_GE(first.size(), 1);
-    EXPECT_LT(first.size(), 25);
+    const qint64 firstByte = 8 * kChar8E1 + kChar8E1 * 7 / 2 + kChar8E1;
+    port.clock.Advance(firstByte + 4 * kChar8E1 - 1);
+    EXPECT_EQ(port.InBufferCount(), 4);
+    port.clock.Advance(1);
+    EXPECT_EQ(port.Input().size(), 5);
+    EXPECT_EQ(port.clock.Now() - start, firstByte + 4 * kChar8E1);
 }
 
 TEST(SimSerialPort, WrongLineSettingsGetNoAnswer) {
@@ -115,10 +124,9 @@ TEST(SimSerialPort, WaitForInputBlocksWithoutReply) {
     port.SetInstant(true);
     ASSERT_TRUE(port.SetSettings(QStringLiteral("9600,e,8,1")));
     ASSERT_TRUE(port.SetPortOpen(true));
-    QElapsedTimer clock;
-    clock.start();
+    const LinkClock::Micros start = port.clock.Now();
     EXPECT_FALSE(port.WaitForInput(40));
-    EXPECT_GE(clock.elapsed(), 39);
+    EXPECT_EQ(port.clock.Now() - start, LinkClock::FromMs(40));
 }
 
 // A request split over two writes without a pause is one frame; after a pause it is two.
@@ -150,13 +158,12 @@ TEST(SimSerialPort, QvxTimingAt7E1) {
     SimSerialPort port(device);
     ASSERT_TRUE(port.SetSettings(QStringLiteral("9600,e,7,1")));
     ASSERT_TRUE(port.SetPortOpen(true));
-    QElapsedTimer clock;
-    clock.start();
+    const LinkClock::Micros start = port.clock.Now();
     const QByteArray request = QvxFrame(7, ":IDNM?");
     const QByteArray reply = Exchange(port, request, -1, 500);
-    const qint64 micros = clock.nsecsElapsed() / 1000;
     EXPECT_EQ(reply.mid(6, 3), "KEL");
-    EXPECT_GE(micros, (request.size() + reply.size()) * 10 * 1000000LL / 9600);
+    // The reply follows the request's LF at once.
+    EXPECT_EQ(port.clock.Now() - start, (request.size() + reply.size()) * kChar7E1);
 }
 
 }  // namespace

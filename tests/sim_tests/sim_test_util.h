@@ -4,7 +4,6 @@
 // from the wire formats directly, not from the program's link layer.
 
 #include <QByteArray>
-#include <QElapsedTimer>
 #include <QString>
 
 #include "sim/sim_codec.h"
@@ -53,15 +52,14 @@ inline QByteArray QvxFrame(int address, const QByteArray& command) {
 }
 
 // Sends `request` and collects the reply until `expected` bytes (or, for QVX, a CR LF) are in,
-// or `timeoutMs` passed.
+// or `timeoutMs` passed on the port's clock.
 inline QByteArray Exchange(SimSerialPort& port, const QByteArray& request, int expected = -1, int timeoutMs = 300) {
     port.Input();
     port.Output(request);
     QByteArray reply;
-    QElapsedTimer clock;
-    clock.start();
-    while (clock.elapsed() < timeoutMs) {
-        if (port.WaitForInput(static_cast<int>(qMax<qint64>(1, timeoutMs - clock.elapsed())))) reply += port.Input();
+    const LinkClock::Micros end = port.clock.Now() + LinkClock::FromMs(timeoutMs);
+    while (port.clock.Now() < end) {
+        if (port.WaitForInput(LinkClock::CeilMs(end - port.clock.Now()))) reply += port.Input();
         if (expected >= 0 && reply.size() >= expected) break;
         if (expected < 0 && reply.endsWith("\r\n")) break;
     }
