@@ -2,8 +2,17 @@
 
 #include <QElapsedTimer>
 #include <QFile>
+#include <cstdio>
 
 namespace varnex::sim {
+
+namespace {
+
+// How long the simulator may take to start, to take a command or to end: only a broken one
+// ever takes this long, however busy the machine is.
+constexpr int kPatienceMs = 20000;
+
+}  // namespace
 
 SimProcess::~SimProcess() { Stop(); }
 
@@ -23,19 +32,20 @@ bool SimProcess::Start(const QStringList& arguments, const QString& program) {
     }
     QStringList args = arguments;
     args << QStringLiteral("--log") << dir_.filePath(QStringLiteral("requests.log"));
-    // Messages to stderr go straight to the test's output; replies to stdin commands too.
-    process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    // Its messages on stderr are read (replies to commands) and passed on to the test's output.
+    process_.setProcessChannelMode(QProcess::SeparateChannels);
     process_.start(binary, args);
-    if (!process_.waitForStarted(5000)) {
+    if (!process_.waitForStarted(kPatienceMs)) {
         error_ = QStringLiteral("cannot start %1: %2").arg(binary, process_.errorString());
         return false;
     }
     QElapsedTimer clock;
     clock.start();
-    while (!process_.canReadLine() && clock.elapsed() < 5000) {
+    while (!process_.canReadLine() && clock.elapsed() < kPatienceMs) {
         if (process_.state() != QProcess::Running) break;
         process_.waitForReadyRead(100);
     }
+    TakeErrorText();
     if (!process_.canReadLine()) {
         error_ = QStringLiteral("varnex-sim printed no path");
         return false;
@@ -46,11 +56,30 @@ bool SimProcess::Start(const QStringList& arguments, const QString& program) {
 
 bool SimProcess::Command(const QString& line) {
     if (process_.state() != QProcess::Running) return false;
+    // The simulator answers every command with a line on its standard error once it has
+    // applied it; a test goes on only then, so its next request cannot overtake the command.
+    TakeErrorText();
+    const qsizetype answered = errorText_.count('\n') + 1;
     process_.write(line.toUtf8() + '\n');
-    process_.waitForBytesWritten(1000);
-    // The simulator polls its standard input with its line; give it a moment to take it.
-    process_.waitForReadyRead(50);
-    return true;
+    if (!process_.waitForBytesWritten(kPatienceMs)) return false;
+    QElapsedTimer waited;
+    waited.start();
+    for (;;) {
+        TakeErrorText();
+        if (errorText_.count('\n') >= answered) return true;
+        if (process_.state() != QProcess::Running || waited.elapsed() > kPatienceMs) return false;
+        process_.setReadChannel(QProcess::StandardError);
+        process_.waitForReadyRead(static_cast<int>(kPatienceMs - waited.elapsed()));
+        process_.setReadChannel(QProcess::StandardOutput);
+    }
+}
+
+void SimProcess::TakeErrorText() {
+    const QByteArray text = process_.readAllStandardError();
+    if (text.isEmpty()) return;
+    // Shown in the test's output, as the simulator wrote it.
+    std::fwrite(text.constData(), 1, static_cast<size_t>(text.size()), stderr);
+    errorText_ += text;
 }
 
 QStringList SimProcess::LogLines() const {
@@ -60,13 +89,18 @@ QStringList SimProcess::LogLines() const {
 }
 
 int SimProcess::Stop() {
-    if (process_.state() == QProcess::NotRunning) return process_.exitCode();
+    if (process_.state() == QProcess::NotRunning) {
+        TakeErrorText();
+        return process_.exitCode();
+    }
     process_.terminate();
-    if (!process_.waitForFinished(3000)) {
+    if (!process_.waitForFinished(kPatienceMs)) {
         process_.kill();
-        process_.waitForFinished(1000);
+        process_.waitForFinished(kPatienceMs);
+        TakeErrorText();
         return -1;
     }
+    TakeErrorText();
     return process_.exitStatus() == QProcess::NormalExit ? process_.exitCode() : -1;
 }
 

@@ -26,13 +26,13 @@ public:
     SimProcess(const SimProcess&) = delete;
     SimProcess& operator=(const SimProcess&) = delete;
 
-    // Starts the simulator with `arguments` (a --log file is added) and waits up to 5 s for the
+    // Starts the simulator with `arguments` (a --log file is added) and waits for the
     // pseudo-terminal's path.
     bool Start(const QStringList& arguments, const QString& program = {});
     QString PtyPath() const { return ptyPath_; }
     QString Error() const { return error_; }
-    // One command line on the simulator's standard input ("fault ...", "alarm", ...). The
-    // simulator takes it within a few milliseconds; waits until it has answered.
+    // One command line on the simulator's standard input ("fault ...", "alarm", ...); returns
+    // once the simulator has applied it (false if it never answered).
     bool Command(const QString& line);
     // The request log so far, one decoded request a line.
     QStringList LogLines() const;
@@ -41,7 +41,11 @@ public:
     QProcess& process() { return process_; }
 
 private:
+    // Passes what the simulator wrote on stderr on to the test's output, and keeps it.
+    void TakeErrorText();
+
     QProcess process_;
+    QByteArray errorText_;
     QTemporaryDir dir_;
     QString ptyPath_;
     QString error_;
