@@ -2,29 +2,20 @@
 
 #include <gtest/gtest.h>
 
-#include <memory>
-
 #include "link/qvx_link.h"
-#include "platform/serial_port.h"
-#include "sim/sim_process.h"
-#include "support/link_fixture.h"
 #include "support/msgbox_recorder.h"
+#include "support/sim_pty.h"
 
 namespace varnex {
 namespace {
 
 TEST(QvxLinkPtyTest, ExchangesWithTheSimulatedDeviceThroughTheSerialBackend) {
-    sim::SimProcess sim;
-    ASSERT_TRUE(sim.Start({"--type", "5", "--address", "123", "--protocol", "qvx"}))
-        << sim.Error().toStdString();
-    const QString path = sim.PtyPath();
-    std::unique_ptr<SerialPort> port =
-        MakeQtSerialPort([path](int n) { return n == 1 ? path : QStringLiteral("/nonexistent/tty"); });
-    test::LinkFixture fx(*port);
+    test::SimPtyLink pty;
+    ASSERT_NO_FATAL_FAILURE(pty.Start({"--type", "5", "--address", "123", "--protocol", "qvx"}, 9600, ",e,7,1"));
+    sim::SimProcess& sim = pty.sim;
+    SerialPort* port = pty.port.get();
+    test::LinkFixture& fx = *pty.fx;
     test::MsgBoxRecorder boxes;
-    fx.state.ComPort = 1;
-    fx.state.BaudRate = 9600;
-    fx.state.FrameFormat = QStringLiteral(",e,7,1");
     QvxLinkSetAddress(fx.state, QStringLiteral("123"));
 
     QvxLinkOpenPort(fx.link);

@@ -2,31 +2,22 @@
 
 #include <gtest/gtest.h>
 
-#include <memory>
-
 #include "link/modbus_link.h"
 #include "link/register_access.h"
-#include "platform/serial_port.h"
-#include "sim/sim_process.h"
-#include "support/link_fixture.h"
 #include "support/msgbox_recorder.h"
+#include "support/sim_pty.h"
 
 namespace varnex {
 namespace {
 
 TEST(RegisterAccessPtyTest, ReadsAndWritesTheSimulatedDeviceThroughTheSerialBackend) {
-    sim::SimProcess sim;
-    ASSERT_TRUE(sim.Start({"--type", "3", "--address", "12", "--baud", "19200", "--parity", "n"}))
-        << sim.Error().toStdString();
-    const QString path = sim.PtyPath();
-    // COM1 is the simulator; every other number names a device that does not exist.
-    std::unique_ptr<SerialPort> port =
-        MakeQtSerialPort([path](int n) { return n == 1 ? path : QStringLiteral("/nonexistent/tty"); });
-    test::LinkFixture fx(*port);
+    test::SimPtyLink pty;
+    ASSERT_NO_FATAL_FAILURE(pty.Start({"--type", "3", "--address", "12", "--baud", "19200", "--parity", "n"},
+                                      19200, ",n,8,1"));
+    sim::SimProcess& sim = pty.sim;
+    SerialPort* port = pty.port.get();
+    test::LinkFixture& fx = *pty.fx;
     test::MsgBoxRecorder boxes;
-    fx.state.ComPort = 1;
-    fx.state.BaudRate = 19200;
-    fx.state.FrameFormat = QStringLiteral(",n,8,1");
     fx.state.DeviceAddress = 12;
 
     EXPECT_EQ(MbReadRegisterText(fx.link, IdentityRegister), QStringLiteral("Fenrow-T83-1"));

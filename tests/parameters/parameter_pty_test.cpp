@@ -4,9 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
-#include <QDir>
-#include <QFile>
-#include <QStandardPaths>
 #include <memory>
 
 #include "app/frm_mod_bus.h"
@@ -14,32 +11,22 @@
 #include "platform/serial_port.h"
 #include "sim/sim_process.h"
 #include "support/msgbox_recorder.h"
+#include "support/real_port_app.h"
 
 namespace varnex {
 namespace {
-
-QString ConfigFile() {
-    const QString folder = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
-    QDir().mkpath(folder);
-    return QDir(folder).filePath(QStringLiteral("Varnex_Monitor.ini"));
-}
 
 TEST(ParameterPtyTest, ReadChangeALimitAndTheAddressWriteAndReadBack) {
     sim::SimProcess sim;
     ASSERT_TRUE(sim.Start({"--type", "1", "--address", "5", "--baud", "19200", "--parity", "o"}))
         << sim.Error().toStdString();
-    QFile config(ConfigFile());
-    ASSERT_TRUE(config.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    config.write("[RS485]\r\nCOM=1\r\nBAUD=19200\r\nFRAME=,o,8,1\r\n[PORTS]\r\nCOM1=" + sim.PtyPath().toLocal8Bit() +
-                 "\r\n");
-    config.close();
+    test::MapComPortsToPty(sim.PtyPath(), "[RS485]\r\nCOM=1\r\nBAUD=19200\r\nFRAME=,o,8,1\r\n");
 
     test::MsgBoxRecorder boxes;
-    AppState state;
-    std::unique_ptr<SerialPort> port =
-        MakeQtSerialPort([&state](int n) { return PortDeviceName(n, state.IniFilePath); });
-    auto window = std::make_unique<frmModBus>(state, *port);
-    window->show();
+    test::RealPortApp app;
+    AppState& state = app.state;
+    std::unique_ptr<SerialPort>& port = app.port;
+    std::unique_ptr<frmModBus>& window = app.window;
     // As a detection leaves it.
     state.DeviceAddress = 5;
     state.DeviceTypeCode = 1;

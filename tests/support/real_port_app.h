@@ -28,12 +28,13 @@ inline QString ProgramConfigFile() {
     return QDir(folder).filePath(QStringLiteral("Varnex_Monitor.ini"));
 }
 
-// A configuration file that holds only the port mapping: COM1 is `ptyPath`, the other numbers
-// lead nowhere, so no probe touches a real port.
-inline void MapComPortsToPty(const QString& ptyPath) {
+// A configuration file that holds `settings` (profile lines, e.g. an [RS485] section) and the
+// port mapping: COM1 is `ptyPath`, the other numbers lead nowhere, so no probe touches a real
+// port.
+inline void MapComPortsToPty(const QString& ptyPath, const QByteArray& settings = {}) {
     QFile config(ProgramConfigFile());
     ASSERT_TRUE(config.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    QByteArray ports = "[PORTS]\r\nCOM1=" + ptyPath.toLocal8Bit() + "\r\n";
+    QByteArray ports = settings + "[PORTS]\r\nCOM1=" + ptyPath.toLocal8Bit() + "\r\n";
     for (int n = 2; n <= 16; ++n) ports += "COM" + QByteArray::number(n) + "=/nonexistent/tty\r\n";
     config.write(ports);
 }
