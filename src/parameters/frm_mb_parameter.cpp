@@ -417,15 +417,13 @@ void frmMbParameter::Form_Load() {
     // The log is only repainted: the traffic of earlier runs stays readable.
     ctx_.link.terminal.Refresh();
     const int code = ctx_.state.DeviceTypeCode;
-    const auto setEnabled = [this](std::initializer_list<const char*> names, bool enabled) {
-        for (const char* name : names) SetEnabled(QString::fromLatin1(name), enabled);
-    };
     if (!ctx_.state.IsQvx()) {
         ApplyRelayBitCaptions(code);
         ApplyResponseDelayBoxes(code);
-        setEnabled({"Frame14", "chkCalTest", "Frame8", "optBaud0", "Frame9", "optNo", "optEven", "optOdd",
-                    "cmd_Para_File_open", "cmd_Para_File_Save"},
-                   true);
+        varnex::SetEnabled(*this,
+                           {"Frame14", "chkCalTest", "Frame8", "optBaud0", "Frame9", "optNo", "optEven", "optOdd",
+                            "cmd_Para_File_open", "cmd_Para_File_Save"},
+                           true);
         GuardedRun([this] { MbReadParameters(*this, ctx_); });
     } else {
         // The QVX protocol has no alarm assignment, parity or start-with-CAL-and-TEST setting.
@@ -433,7 +431,7 @@ void frmMbParameter::Form_Load() {
             SetEnabled(QStringLiteral("Frame%1").arg(15 + relay), false);
             for (int bit = 1; bit <= AlarmBitCount; ++bit) AlarmBit(relay, bit)->setEnabled(false);
         }
-        setEnabled({"Frame14", "chkCalTest", "Frame9", "optNo", "optEven", "optOdd"}, false);
+        varnex::SetEnabled(*this, {"Frame14", "chkCalTest", "Frame9", "optNo", "optEven", "optOdd"}, false);
         GuardedRun([this] { QvxReadParameters(*this, ctx_); });
     }
     ApplyRangeCaptions(ctx_.state.DeviceTypeCode);

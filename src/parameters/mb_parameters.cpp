@@ -30,7 +30,7 @@ struct MbRun {
 
     LinkContext& link() { return ctx.link; }
     AppState& state() { return ctx.state; }
-    bool ZOn() const { return c.CheckState(Name(Parameter(ParamId::ZMode).FirstControl())) == 1; }
+    bool ZOn() const { return ImpedanceMeasurementOn(c); }
 
     ParameterControls& c;
     AppContext& ctx;
@@ -119,10 +119,6 @@ const std::vector<SetupRow>& SetupTable() {
 void SetUpForType(MbRun& run) {
     SetFrame12Captions(run.c, run.type);
     ApplySetupTable(run.c, SetupTable(), run.type);
-}
-
-void SetEnabled(ParameterControls& c, std::initializer_list<const char*> controls, bool enabled) {
-    for (const char* control : controls) c.SetEnabled(Name(control), enabled);
 }
 
 // The impedance switch as read: 0 switches it off, 1 on, with the frames that follow it.

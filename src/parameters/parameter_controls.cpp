@@ -6,4 +6,16 @@ void LiftNotReadMark(ParameterControls& controls, const QString& control, int ty
     if (const DeviceParameter* row = FindParameter(control, typeCode)) controls.MarkRead(row->id);
 }
 
+void SetEnabled(ParameterControls& controls, std::initializer_list<const char*> names, bool enabled) {
+    for (const char* name : names) controls.SetEnabled(QString::fromLatin1(name), enabled);
+}
+
+void SetVisible(ParameterControls& controls, std::initializer_list<const char*> names, bool visible) {
+    for (const char* name : names) controls.SetVisible(QString::fromLatin1(name), visible);
+}
+
+bool ImpedanceMeasurementOn(const ParameterControls& controls) {
+    return controls.CheckState(QString::fromLatin1(Parameter(ParamId::ZMode).FirstControl())) == 1;
+}
+
 }  // namespace varnex

@@ -7,6 +7,7 @@
 // a read or a write runs without a window.
 
 #include <QString>
+#include <initializer_list>
 
 #include "parameters/parameter_catalogue.h"
 #include "paramfile/control_state.h"
@@ -52,5 +53,12 @@ public:
 // For implementations: lifts the not-read mark of the parameter that `control` belongs to
 // for a device of `typeCode`.
 void LiftNotReadMark(ParameterControls& controls, const QString& control, int typeCode);
+
+// The own flags of several controls at once.
+void SetEnabled(ParameterControls& controls, std::initializer_list<const char*> names, bool enabled);
+void SetVisible(ParameterControls& controls, std::initializer_list<const char*> names, bool visible);
+
+// Whether the impedance switch is ticked (not the dimmed state).
+bool ImpedanceMeasurementOn(const ParameterControls& controls);
 
 }  // namespace varnex

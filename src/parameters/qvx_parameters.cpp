@@ -68,7 +68,7 @@ struct QvxRun {
     // How the type carries a parameter; nullptr where it has no QVX command for it.
     const QvxParameter* Carrier(const DeviceParameter& row) const { return row.QvxFor(device); }
 
-    bool ZOn() const { return c.CheckState(QStringLiteral("chkZe")) == 1; }
+    bool ZOn() const { return ImpedanceMeasurementOn(c); }
 
     ParameterControls& c;
     AppContext& ctx;
@@ -91,14 +91,6 @@ QString Digits(double checked) { return QString::number(RoundToInteger<qint32>(c
 
 // A text box the device did not answer for: the user has been told, and it is not written.
 bool NotRead(QvxRun& run, const char* box) { return run.c.Text(Name(box)) == Timeout; }
-
-void SetEnabled(ParameterControls& c, std::initializer_list<const char*> controls, bool enabled) {
-    for (const char* control : controls) c.SetEnabled(Name(control), enabled);
-}
-
-void SetVisible(ParameterControls& c, std::initializer_list<const char*> controls, bool visible) {
-    for (const char* control : controls) c.SetVisible(Name(control), visible);
-}
 
 // ---- reading ----------------------------------------------------------------------------
 
