@@ -9,6 +9,7 @@
 #include <algorithm>
 
 #include "forms/child_form.h"
+#include "forms/window_fit.h"
 #include "app/frm_about.h"
 #include "app/frm_geraeteadresse.h"
 #include "app/mod_bus_link.h"
@@ -347,8 +348,13 @@ void frmModBus::ShowWholeChild(QMdiSubWindow* sub) {
     const QSize area = mdiArea->maximumViewportSize();
     const QSize before = size();
     const QScreen* where = screen();
-    const QSize wanted =
-        ChildFitSize(before, area, sub->size(), frameGeometry(), where ? where->availableGeometry() : QRect());
+    const QRect screenArea = where ? where->availableGeometry() : QRect();
+    // A child larger than the area the main window can have on the screen takes a size that
+    // fits there, as far as it can (its contents rearranged or scrolled).
+    const QSize everything(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+    const QSize room = area + (ChildFitSize(before, area, everything, frameGeometry(), screenArea) - before);
+    sub->resize(SizeWithinRoom(*sub, room));
+    const QSize wanted = ChildFitSize(before, area, sub->size(), frameGeometry(), screenArea);
     if (wanted != before) {
         resize(wanted);
         // Back to the former size once the child closes, unless the user has resized the

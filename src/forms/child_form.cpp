@@ -4,6 +4,7 @@
 #include <QPushButton>
 
 #include "forms/title_bar_caption.h"
+#include "forms/window_fit.h"
 
 namespace varnex {
 
@@ -13,6 +14,7 @@ namespace {
 // hint (a size the form chose itself stays, where larger), and wide enough for the caption in
 // the title bar.
 void FitToContents(QMdiSubWindow* sub) {
+    RefreshSizeHints(sub);
     QSize target = sub->sizeHint();
     if (sub->testAttribute(Qt::WA_Resized)) target = target.expandedTo(sub->size());
     if (QWidget* form = sub->widget(); form && form->testAttribute(Qt::WA_Resized))

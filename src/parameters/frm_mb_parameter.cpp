@@ -5,9 +5,12 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QPointer>
+#include <QStyle>
 #include <QVBoxLayout>
 
+#include "forms/column_flow_layout.h"
 #include "forms/plain_label.h"
+#include "forms/window_fit.h"
 #include "link/modbus_link.h"
 #include "link/qvx_link.h"
 #include "parameters/mb_parameters.h"
@@ -136,7 +139,10 @@ const std::vector<FrameLayout>& Frames() {
     return frames;
 }
 
-// Three columns of frames on grey panels (frames side by side where they are small).
+// The rows of frames (frames side by side where they are small) in their reading order, in
+// three groups: response values and delays; relay modes, switches and the bus; alarm
+// assignment, baud rate and measuring pulse. Where the window is wide enough, each group
+// stands in a column of its own.
 using PanelRow = std::vector<const char*>;
 const std::vector<PanelRow> Panels[3] = {
     {{"Frame3"}, {"Frame4"}, {"Frame5"}, {"Frame19"}, {"Frame20"}, {"Frame10"}},
@@ -219,23 +225,32 @@ void frmMbParameter::BuildControls() {
 }
 
 void frmMbParameter::BuildLayout() {
-    // The panels of frames, the buttons on a fourth panel below them between two thin rules.
+    // The frames in up to three columns on grey panels, rearranged to the window's width and
+    // scrolled up and down where the window is too low for them; the buttons below, always in
+    // sight, on a panel between two thin rules (a third above the frames).
+    auto* frames = new QWidget;
     for (int i = 0; i < 7; ++i) {
-        Shape[i] = Named(new QFrame(this), QStringLiteral("Shape%1").arg(i + 1));
+        Shape[i] = Named(new QFrame(i < 3 ? frames : this), QStringLiteral("Shape%1").arg(i + 1));
         Shape[i]->setAutoFillBackground(true);
         QPalette palette = Shape[i]->palette();
         palette.setColor(QPalette::Window, QColor(0xE0, 0xE0, 0xE0));
         Shape[i]->setPalette(palette);
     }
-    for (int i = 0; i < 3; ++i) {
-        auto* layout = new QVBoxLayout(Shape[i]);
-        for (const PanelRow& row : Panels[i]) {
+    auto* flow = new ColumnFlowLayout(frames, 3);
+    flow->setContentsMargins(0, 0, 0, 0);
+    for (const std::vector<PanelRow>& group : Panels) {
+        for (const PanelRow& row : group) {
             auto* line = new QHBoxLayout;
             for (const char* frame : row) line->addWidget(Frame(QString::fromLatin1(frame)), 0, Qt::AlignTop);
-            layout->addLayout(line);
+            flow->AddLayout(line);
         }
-        layout->addStretch();
     }
+    flow->SetColumnPanels({Shape[0], Shape[1], Shape[2]}, style()->pixelMetric(QStyle::PM_LayoutLeftMargin));
+    auto* scroll = new ContentsScrollArea(this);
+    scroll->setObjectName(QStringLiteral("FrameArea"));
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidget(frames);
+
     auto* buttons = new QHBoxLayout(Shape[3]);
     buttons->addWidget(cmdReadPara);
     buttons->addWidget(cmdWritePara);
@@ -244,16 +259,11 @@ void frmMbParameter::BuildLayout() {
     buttons->addWidget(cmd_Para_File_Save);
     buttons->addStretch();
     buttons->addWidget(cmdClose);
-    for (QFrame* rule : {Shape[4], Shape[5]}) rule->setFixedHeight(3);
-    Shape[6]->setFixedWidth(3);  // between the first column and the others
+    for (QFrame* rule : {Shape[4], Shape[5], Shape[6]}) rule->setFixedHeight(3);
 
-    auto* columns = new QHBoxLayout;
-    columns->addWidget(Shape[0]);
-    columns->addWidget(Shape[6]);
-    columns->addWidget(Shape[1]);
-    columns->addWidget(Shape[2]);
     auto* layout = new QVBoxLayout(this);
-    layout->addLayout(columns);
+    layout->addWidget(Shape[6]);
+    layout->addWidget(scroll);
     layout->addWidget(Shape[4]);
     layout->addWidget(Shape[3]);
     layout->addWidget(Shape[5]);

@@ -4,20 +4,25 @@
 #include <gtest/gtest.h>
 
 #include <QComboBox>
+#include <QGuiApplication>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QScreen>
 #include <QTest>
 #include <QTimer>
 #include <functional>
+#include <string>
+#include <vector>
 
 #include "app/frm_about.h"
 #include "app/frm_geraeteadresse.h"
 #include "app/frm_mod_bus.h"
 #include "app/mod_bus_link.h"
+#include "forms/title_bar_caption.h"
 #include "monitor/frm_mess_reg.h"
 #include "parameters/frm_para_reg.h"
 #include "sim/device.h"
@@ -96,7 +101,7 @@ TEST_F(WindowFitTest, EnterPressesTheDefaultButton) {
 // Every dialog and working window opened from the main window's toolbar, for both protocols
 // and the device types whose windows differ, after what its first use shows as well.
 struct OpenCase {
-    const char* what;
+    std::string what;
     sim::Protocol protocol;
     int type;
     const char* key;  // the toolbar button that opens it
@@ -183,6 +188,12 @@ struct DetectedDevice {
 
 class MainWindowFitTest : public ::testing::TestWithParam<OpenCase> {};
 
+// Nothing in the window scrolls (its own scroll areas included).
+void ExpectNothingScrolls(QMdiSubWindow* sub) {
+    for (const QScrollBar* bar : sub->findChildren<QScrollBar*>())
+        EXPECT_FALSE(bar->isVisible()) << bar->parentWidget()->parentWidget()->objectName().toStdString();
+}
+
 TEST_P(MainWindowFitTest, TheWindowOpensWholeAndTheMainWindowGetsItsSizeBack) {
     const OpenCase& c = GetParam();
     DetectedDevice line(c.protocol, c.type);
@@ -208,6 +219,14 @@ TEST_P(MainWindowFitTest, TheWindowOpensWholeAndTheMainWindowGetsItsSizeBack) {
         EXPECT_EQ(area.height(), sub->height());
     }
     test::ExpectShowsAllText(sub);
+    ExpectNothingScrolls(sub);  // a desktop's screen has room for all of every window
+    // No larger than that needs: as its contents ask, or as wide as its caption.
+    EXPECT_EQ(sub->height(), sub->sizeHint().height());
+    if (sub->width() > sub->sizeHint().width()) {
+        sub->resize(sub->width() - 1, sub->height());
+        EXPECT_FALSE(TitleBarShowsWholeCaption(sub)) << "wider than its caption needs";
+        sub->resize(sub->width() + 1, sub->height());
+    }
     if (c.use) {
         c.use(form);
         SCOPED_TRACE("after its first use");
@@ -220,22 +239,24 @@ TEST_P(MainWindowFitTest, TheWindowOpensWholeAndTheMainWindowGetsItsSizeBack) {
     EXPECT_EQ(window.size(), start);
 }
 
-INSTANTIATE_TEST_SUITE_P(EveryWindow, MainWindowFitTest, ::testing::ValuesIn(kOpenCases),
-                         [](const ::testing::TestParamInfo<OpenCase>& info) {
-                             QString name = QString::fromLatin1(info.param.what);
-                             name.replace(QRegularExpression(QStringLiteral("[^A-Za-z0-9]+")), QStringLiteral("_"));
-                             return name.toStdString();
-                         });
+std::string CaseName(const ::testing::TestParamInfo<OpenCase>& info) {
+    QString name = QString::fromStdString(info.param.what);
+    name.replace(QRegularExpression(QStringLiteral("[^A-Za-z0-9]+")), QStringLiteral("_"));
+    return name.toStdString();
+}
 
-// Where the screen leaves too little room right of the main window, the child stands at the
-// area's top left corner (caption in sight) and can be scrolled to.
+INSTANTIATE_TEST_SUITE_P(EveryWindow, MainWindowFitTest, ::testing::ValuesIn(kOpenCases), CaseName);
+
+// Where the screen leaves too little room right of the main window, a child that cannot take
+// less room stands at the area's top left corner (caption in sight) and can be scrolled to; one
+// whose contents scroll takes the area as it is.
 TEST(MainWindowFitTest, ALargeChildOnTooSmallARoomIsSeenFromItsTopLeftCorner) {
     DetectedDevice line(Protocol::Modbus, 1);
     frmModBus& window = line.window;
     window.move(1500, 0);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     const QSize start = window.size();
-    QPointer<QMdiSubWindow> sub = line.Open("DEV_PARA");
+    QPointer<QMdiSubWindow> sub = line.Open("DEV_MONITOR");
     ASSERT_TRUE(sub);
     EXPECT_EQ(sub->pos(), QPoint(0, 0));
     EXPECT_EQ(window.width(), start.width());
@@ -244,7 +265,97 @@ TEST(MainWindowFitTest, ALargeChildOnTooSmallARoomIsSeenFromItsTopLeftCorner) {
     sub->close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_EQ(window.size(), start);
+
+    sub = line.Open("DEV_PARA");
+    ASSERT_TRUE(sub);
+    EXPECT_EQ(window.width(), start.width());
+    EXPECT_FALSE(window.mdiArea->horizontalScrollBar()->isVisible());
+    test::ExpectEverythingReachable(sub);
+    sub->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(window.size(), start);
 }
+
+// ---- On a laptop's screen -----------------------------------------------------------------
+
+// Every dialog and working window, for every device type over both protocols.
+std::vector<OpenCase> LaptopCases() {
+    std::vector<OpenCase> cases = {
+        {"interface dialog", Protocol::Modbus, 1, "INTERFACE", nullptr},
+        {"address dialog", Protocol::Modbus, 1, "DEV_ADR", nullptr},
+        {"about box", Protocol::Modbus, 1, "INFO", nullptr},
+        {"measurement registers", Protocol::Modbus, 1, "DEBUG_VALUE", ReadRecord},
+        {"parameter registers", Protocol::Modbus, 1, "DEBUG_PARA", ReadIdentityRegisters},
+    };
+    for (int type = 1; type <= 10; ++type) {
+        for (const Protocol protocol : {Protocol::Modbus, Protocol::Qvx}) {
+            const std::string suffix = (protocol == Protocol::Qvx ? ", qvx, type " : ", type ") + std::to_string(type);
+            cases.push_back({"monitor" + suffix, protocol, type, "DEV_MONITOR", OnePass});
+            cases.push_back({"parameters" + suffix, protocol, type, "DEV_PARA", nullptr});
+        }
+    }
+    return cases;
+}
+
+// The main window as a start leaves it on the laptop's screen (1366 x 768, right of the
+// desktop's): right of the terminal at the screen's top, the terminal docked. The screen's
+// available area.
+QRect OnTheLaptop(frmModBus& window) {
+    QScreen* laptop = nullptr;
+    for (QScreen* screen : QGuiApplication::screens())
+        if (screen->name() == QLatin1String("laptop")) laptop = screen;
+    if (!laptop) return {};
+    const QRect available = laptop->availableGeometry();
+    window.move(available.left() + window.terminal().frameGeometry().width(), available.top());
+    window.Timer2_Timer();
+    return window.screen() == laptop ? available : QRect();
+}
+
+class LaptopFitTest : public ::testing::TestWithParam<OpenCase> {};
+
+TEST_P(LaptopFitTest, EverythingIsReachableTheButtonsInSightTheMainWindowOnTheScreen) {
+    const OpenCase& c = GetParam();
+    DetectedDevice line(c.protocol, c.type);
+    frmModBus& window = line.window;
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    const QRect screen = OnTheLaptop(window);
+    ASSERT_EQ(screen.size(), QSize(1366, 768));
+    const QSize start = window.size();
+
+    QPointer<QMdiSubWindow> sub = line.Open(c.key);
+    ASSERT_TRUE(sub);
+    auto* form = dynamic_cast<ChildForm*>(sub->widget());
+    ASSERT_NE(form, nullptr);
+    EXPECT_TRUE(screen.contains(window.frameGeometry()))
+        << "main window " << window.frameGeometry().width() << "x" << window.frameGeometry().height();
+    test::ExpectShowsAllText(sub);
+    test::ExpectEverythingReachable(sub);
+    // Contents that scroll have all the height the area has.
+    for (const QScrollArea* area : sub->findChildren<QScrollArea*>())
+        if (area->verticalScrollBar()->isVisible()) {
+            EXPECT_EQ(sub->height(), window.mdiArea->viewport()->height());
+        }
+    // The terminal stays docked beside the grown main window, on the screen.
+    window.Timer2_Timer();
+    const QRect terminal = window.terminal().frameGeometry();
+    EXPECT_EQ(terminal.right() + 1, window.frameGeometry().left());
+    EXPECT_EQ(terminal.top(), window.frameGeometry().top());
+    EXPECT_EQ(terminal.height(), window.frameGeometry().height());
+    EXPECT_TRUE(screen.contains(terminal));
+    if (c.use) {
+        c.use(form);
+        SCOPED_TRACE("after its first use");
+        test::ExpectShowsAllText(sub);
+        test::ExpectEverythingReachable(sub);
+    }
+
+    form->CloseForm();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(sub.isNull());
+    EXPECT_EQ(window.size(), start);
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryWindowAndType, LaptopFitTest, ::testing::ValuesIn(LaptopCases()), CaseName);
 
 TEST(ChildFitSizeTest, GrowsByWhatIsMissingAsFarAsTheScreenAllows) {
     const QRect screen(0, 0, 1920, 1080);
