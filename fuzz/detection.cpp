@@ -132,7 +132,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         Check(!state.DeviceTypeString.contains(QLatin1String(varnex::QvxTimeoutError)));
         // While the first reply came in time to be kept out of the second exchange, each half
         // of the identity comes from its own reply.
-        const bool caught = link.lateness.isEmpty() || link.lateness[0] < 200000 + 300000 - 2000;
+        const bool caught = link.port.lateness.isEmpty() || link.port.lateness[0] < 200000 + 300000 - 2000;
         if (caught) {
             Check(link.timed.size() >= 2);
             const QString first = varnex::FromWindows1252(link.timed[0].bytes);

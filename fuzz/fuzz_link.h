@@ -17,7 +17,6 @@
 #include <QByteArray>
 #include <QList>
 #include <QtGlobal>
-#include <algorithm>
 
 #include "support/fake_serial_port.h"
 #include "support/link_fixture.h"
@@ -62,35 +61,25 @@ struct FuzzLink {
         fx.link.lastInputAt = 0;
         fx.link.settleUntil = 0;
         timed = {};
-        lateness = {};
-        deviceBusyUntil_ = 0;
+        port.lateness = {};
         boxes.clear();
         boxes.Release();
     }
 
     // A device behind the port that answers the i-th request with timed[i] (nothing when there
-    // is none), `delay` after the request is on the wire and not before its previous reply is
-    // out, at the line rate. A reply may so come after its exchange has timed out and still
-    // be on its way during the next ones: the port stays open across them. `lateness` gets,
-    // for each request, when its reply began after the request was on the wire (-1: none).
+    // is none) after its delay, in turn and at the line rate (FakeSerialPort::AnswerInTurn):
+    // a late reply is still on its way during the next exchanges on the open port.
     struct TimedReply {
         LinkClock::Micros delay = 0;
         QByteArray bytes;
     };
     void AnswerWithTimedReplies() {
-        port.responder = [this](const QByteArray&) {
-            const qsizetype i = port.sent.size() - 1;
-            if (i >= timed.size() || timed[i].bytes.isEmpty()) {
-                lateness.append(-1);
-                return QByteArray();
-            }
-            const LinkClock::Micros requestDone = port.OutputDoneAt();
-            const LinkClock::Micros start = std::max(requestDone + timed[i].delay, deviceBusyUntil_);
-            port.ArriveAtLineRate(start, timed[i].bytes);
-            deviceBusyUntil_ = start + LineMicros(port.settings, timed[i].bytes.size());
-            lateness.append(start - requestDone);
-            return QByteArray();
-        };
+        port.AnswerInTurn(
+            [this](const QByteArray&) {
+                const qsizetype i = port.sent.size() - 1;
+                return i < timed.size() ? timed[i].bytes : QByteArray();
+            },
+            [this](qsizetype i) { return i < timed.size() ? timed[i].delay : 0; });
     }
     // Pieces of the input as timed replies: each a delay byte (times `unit`), a length byte
     // and that many bytes.
@@ -107,7 +96,6 @@ struct FuzzLink {
     }
 
     QList<TimedReply> timed;
-    QList<LinkClock::Micros> lateness;
 
     // For one input: Reset now and when the input is done.
     class Input {
@@ -127,9 +115,6 @@ struct FuzzLink {
     test::FakeSerialPort port;
     test::LinkFixture fx;
     test::MsgBoxRecorder boxes;
-
-private:
-    LinkClock::Micros deviceBusyUntil_ = 0;
 };
 
 }  // namespace varnex::fuzz

@@ -54,7 +54,7 @@ void RunOfReads(varnex::fuzz::FuzzLink& link, quint8 options, const QByteArray& 
             Check(result[0] == 5 && result[1] == 3 && static_cast<quint8>(result[2]) == 2 * count);
             if (caught) Check(i < link.timed.size() && link.timed[i].bytes.startsWith(result));
         }
-        const LinkClock::Micros late = i < link.lateness.size() ? link.lateness[i] : -1;
+        const LinkClock::Micros late = i < link.port.lateness.size() ? link.port.lateness[i] : -1;
         if (late >= CaughtLateness) caught = false;
     }
     Check(link.fx.terminal.entries.size() == 2 * port.sent.size());

@@ -62,7 +62,7 @@ void RunOfCommands(varnex::fuzz::FuzzLink& link, const QByteArray& data) {
         const QByteArray own = i < link.timed.size() ? link.timed[i].bytes : QByteArray();
         CheckResult(result, {caught ? own : AllReplies(link.timed)});
         CheckIdle(link);
-        const LinkClock::Micros late = i < link.lateness.size() ? link.lateness[i] : -1;
+        const LinkClock::Micros late = i < link.port.lateness.size() ? link.port.lateness[i] : -1;
         if (late >= CaughtLateness) caught = false;
     }
     Check(link.fx.terminal.entries.size() == 2 * port.sent.size());

@@ -414,31 +414,19 @@ TEST_F(ModbusLineTest, AReplyByteByByteEndsAtTheExpectedLength) {
 }
 
 // A device that answers every read with the number of its start register, one reply after
-// the other at the line rate, and the first one `firstLate` after its request was on the wire.
-// Its late reply is still coming while the link goes on: a reply after the time-out stays on
-// the line across exchanges.
-struct LateDevice {
-    LateDevice(FakeSerialPort& port, Micros firstLate) : port(port), firstLate(firstLate) {
-        port.responder = [this](const QByteArray& request) {
-            const quint8 address = static_cast<quint8>(request[0]);
-            const int reg = static_cast<quint8>(request[2]) * 256 + static_cast<quint8>(request[3]);
-            QByteArray body;
-            body.append(static_cast<char>(address)).append('\x03').append('\x02');
-            body.append(static_cast<char>(reg >> 8)).append(static_cast<char>(reg & 0xFF));
-            const QByteArray reply = body + MbLinkCrc16(body);
-            const Micros delay = this->port.sent.size() == 1 ? this->firstLate : 0;
-            const Micros start = std::max(this->port.OutputDoneAt() + delay, busyUntil);
-            busyUntil = start + LineMicros(this->port.settings, reply.size());
-            this->port.ArriveAtLineRate(start, reply);
-            return QByteArray();
-        };
-    }
-    FakeSerialPort& port;
-    Micros firstLate;
-    Micros busyUntil = 0;
-};
+// the other at the line rate, the first one `firstLate` after its request was on the wire. Its
+// late reply is still coming while the link goes on: a reply after the time-out stays on the
+// line across exchanges.
+void AnswerLateFirst(FakeSerialPort& port, Micros firstLate) {
+    port.AnswerInTurn(
+        [](const QByteArray& request) {
+            QByteArray body = request.left(2) + '\x02' + request.mid(2, 2);
+            return body + MbLinkCrc16(body);
+        },
+        [firstLate](qsizetype i) { return i == 0 ? firstLate : 0; });
+}
 
-// The register a read's reply frame names (LateDevice), or -1 for a result code.
+// The register a read's reply frame names (AnswerLateFirst), or -1 for a result code.
 int Named(const QByteArray& result) {
     if (result.size() != 7) return -1;
     return static_cast<quint8>(result[3]) * 256 + static_cast<quint8>(result[4]);
@@ -451,7 +439,7 @@ TEST_F(ModbusLineTest, AReplyAfterTheTimeOutIsKeptFromTheNextRequests) {
         SCOPED_TRACE(after);
         port.sent.clear();
         port.onWire.clear();
-        LateDevice device(port, 1000000 + after);
+        AnswerLateFirst(port, 1000000 + after);
         EXPECT_EQ(MbLinkReadHoldingRegisters(fx.link, 1, 3005, 1), "CRC_TIMEOUT");
         const Micros timedOut = port.clock.Now();
         EXPECT_EQ(timedOut - port.onWire[0], 1000000);

@@ -238,22 +238,13 @@ TEST_F(QvxExchangeTest, AReplyWithoutTheDevicesAddressIsNoAnswer) {
 // A device that answers every command with the command itself as payload, one reply after the
 // other at the line rate, the first one `firstLate` after its request was on the wire: a reply
 // after the time-out stays on the line across exchanges.
-struct LateQvxDevice {
-    LateQvxDevice(FakeSerialPort& port, qint64 firstLate) : port(port), firstLate(firstLate) {
-        port.responder = [this](const QByteArray& request) {
-            const qsizetype amp = request.indexOf('&');
-            const QByteArray reply = "#;002 " + request.mid(5, amp - 5) + "&dZx\r\n";
-            const qint64 delay = this->port.sent.size() == 1 ? this->firstLate : 0;
-            const qint64 start = std::max(this->port.OutputDoneAt() + delay, busyUntil);
-            busyUntil = start + LineMicros(this->port.settings, reply.size());
-            this->port.ArriveAtLineRate(start, reply);
-            return QByteArray();
-        };
-    }
-    FakeSerialPort& port;
-    qint64 firstLate;
-    qint64 busyUntil = 0;
-};
+void AnswerLateFirst(FakeSerialPort& port, qint64 firstLate) {
+    port.AnswerInTurn(
+        [](const QByteArray& request) {
+            return "#;002 " + request.mid(5, request.indexOf('&') - 5) + "&dZx\r\n";
+        },
+        [firstLate](qsizetype i) { return i == 0 ? firstLate : 0; });
+}
 
 TEST_F(QvxExchangeTest, AReplyAfterTheTimeOutIsKeptFromEveryLaterCommand) {
     // The late reply starts 210, 300 or 480 ms after its request, after the 200 ms time-out;
@@ -264,7 +255,7 @@ TEST_F(QvxExchangeTest, AReplyAfterTheTimeOutIsKeptFromEveryLaterCommand) {
         SCOPED_TRACE(late);
         port.sent.clear();
         port.onWire.clear();
-        LateQvxDevice device(port, late);
+        AnswerLateFirst(port, late);
         EXPECT_EQ(QvxLinkSendCommand(fx.link, QStringLiteral(":TRSH? 1")), QStringLiteral("#TIMEOUT_ERROR#"));
         const qint64 timedOut = port.clock.Now();
         for (int n = 2; n <= 38; ++n) {

@@ -110,6 +110,31 @@ public:
         for (qsizetype i = 0; i < bytes.size(); ++i)
             ArriveAt(start + LineMicros(settings, i + 1), bytes.mid(i, 1));
     }
+    // A device that answers each request in turn: `answer` gives its reply (empty: none),
+    // `delay` (by the request's index) how long after the request is on the wire the reply
+    // starts, never before the device's previous reply is out; replies come at the line rate.
+    // A late reply so stays on the line across the exchanges after it. `lateness` gets, for
+    // each request, when its reply began after the request was on the wire (-1: none).
+    void AnswerInTurn(std::function<QByteArray(const QByteArray& request)> answer,
+                      std::function<Micros(qsizetype index)> delay) {
+        deviceBusyUntil_ = 0;
+        lateness.clear();
+        responder = [this, answer = std::move(answer), delay = std::move(delay)](const QByteArray& request) {
+            const QByteArray reply = answer(request);
+            if (reply.isEmpty()) {
+                lateness.append(-1);
+                return QByteArray();
+            }
+            const Micros requestDone = OutputDoneAt();
+            const Micros start = std::max(requestDone + delay(sent.size() - 1), deviceBusyUntil_);
+            deviceBusyUntil_ = start + (instant ? 0 : LineMicros(settings, reply.size()));
+            lateness.append(start - requestDone);
+            ArriveAtLineRate(start, reply);
+            return QByteArray();
+        };
+    }
+    QList<Micros> lateness;
+
     // The line goes away at `at` (an adapter pulled out): the port closes itself, whatever
     // was on its way is lost.
     void LoseLineAt(Micros at) {
@@ -147,6 +172,7 @@ public:
 
 private:
     Micros outputBusyUntil_ = 0;
+    Micros deviceBusyUntil_ = 0;
     int generation_ = 0;
 };
 
