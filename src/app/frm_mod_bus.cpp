@@ -13,6 +13,7 @@
 #include "app/frm_about.h"
 #include "app/frm_geraeteadresse.h"
 #include "app/mod_bus_link.h"
+#include "app/program_icon.h"
 #include "common/conversions.h"
 #include "common/device_types.h"
 #include "common/version.h"
@@ -94,6 +95,9 @@ frmModBus::frmModBus(AppState& state, SerialPort& port)
       link_{state, port, *terminal_, Timer1, TimeOut},
       ctx_{state, link_, *this, nullptr} {
     setObjectName(QStringLiteral("frmModBus"));
+    // Every window of the program shows its icon: this one, its child windows, the terminal,
+    // message boxes and file dialogs.
+    QApplication::setWindowIcon(ProgramIcon());
     Timer2.setObjectName(QStringLiteral("Timer2"));
     Timer1.setHandler([this] { Timer1_Timer(); });
     TimeOut.setHandler([this] { TimeOut_Timer(); });
