@@ -36,7 +36,13 @@ struct SimulatedLine {
             const std::optional<sim::Line> line = sim::ParseLine(port->settings);
             const std::optional<sim::Reply> reply =
                 device->Receive(frame, line && line->Compatible(device->CurrentLine()));
-            return reply ? reply->bytes : QByteArray();
+            if (!reply) return QByteArray();
+            // A slow reply comes that much later than the request's end, on the port's clock.
+            if (reply->extraDelayMs > 0) {
+                port->ArriveAt(port->OutputDoneAt() + LinkClock::FromMs(reply->extraDelayMs), reply->bytes);
+                return QByteArray();
+            }
+            return reply->bytes;
         };
         fx = std::make_unique<WindowFixture>(*port);
         AppState& s = fx->state();

@@ -180,6 +180,10 @@ std::optional<Fault> ParseFault(const QString& spec, QString* error) {
         bool ok = true;
         if (key == QLatin1String("cmd")) {
             f.command = value;
+        } else if (key == QLatin1String("protocol")) {
+            if (value.compare(QLatin1String("modbus"), Qt::CaseInsensitive) == 0) f.protocol = Protocol::Modbus;
+            else if (value.compare(QLatin1String("qvx"), Qt::CaseInsensitive) == 0) f.protocol = Protocol::Qvx;
+            else ok = false;
         } else if (key == QLatin1String("hex")) {
             const QByteArray bytes = QByteArray::fromHex(value.toLatin1());
             if (bytes.isEmpty() && !value.isEmpty()) ok = false;
@@ -519,6 +523,7 @@ QList<Fault> Device::TakeFaults(const Request& request) {
     QList<Fault> out;
     for (ActiveFault& a : faults_) {
         const Fault& f = a.fault;
+        if (f.protocol && *f.protocol != request.protocol) continue;
         bool match = true;
         if (request.protocol == Protocol::Modbus) {
             if (f.reg >= 0) match = request.start >= 0 && f.reg >= request.start && f.reg < request.start + qMax(1, request.count);

@@ -60,6 +60,9 @@ struct Fault {
     FaultKind kind = FaultKind::NoReply;
     int reg = -1;          // Modbus: only requests whose register range holds `reg`; -1 all
     QString command;       // QVX: only commands that begin with this text; empty all
+    // Only requests of this protocol (a device that has switched may fall silent in the new
+    // one); nothing: either.
+    std::optional<Protocol> protocol;
     int skip = 0;          // let this many matching requests pass unharmed first
     int times = -1;        // then harm this many; -1 for ever
     int exceptionCode = 4;
@@ -70,7 +73,8 @@ struct Fault {
 };
 const char* FaultName(FaultKind kind);
 // "kind[,key=value...]": kinds noreply, badcrc (or badcheck), trailing, short, exception, slow,
-// garbage; keys reg, cmd, skip, times, code, ms, byte (hex), keep, hex (bytes in hex).
+// garbage; keys reg, cmd, protocol (modbus or qvx), skip, times, code, ms, byte (hex), keep, hex
+// (bytes in hex). "short,keep=0" carries the request out and loses its whole reply.
 std::optional<Fault> ParseFault(const QString& spec, QString* error = nullptr);
 
 enum class RequestStatus {

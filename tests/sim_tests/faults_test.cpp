@@ -31,6 +31,8 @@ TEST(SimFaults, EachFaultOnTheModbusWire) {
         {"exception,reg=3014,code=6", kGood},
         {"garbage,hex=DEADBEEF", Hex("DEADBEEF")},
         {"slow,ms=1", kGood},
+        {"noreply,protocol=modbus", {}},
+        {"noreply,protocol=qvx", kGood},
     };
     for (const WireCase& c : cases) {
         SCOPED_TRACE(c.spec);
@@ -137,6 +139,8 @@ TEST(SimFaults, ParseErrors) {
     EXPECT_FALSE(ParseFault(QStringLiteral("trailing,byte=1FF"), &error));
     EXPECT_FALSE(ParseFault(QStringLiteral("exception,code=0"), &error));
     EXPECT_FALSE(ParseFault(QStringLiteral("noreply,color=red"), &error));
+    EXPECT_FALSE(ParseFault(QStringLiteral("noreply,protocol=rtu"), &error));
+    EXPECT_EQ(error, QStringLiteral("bad value in \"protocol=rtu\""));
     const auto f = ParseFault(QStringLiteral("exception,reg=3005,code=2,skip=3,times=1"));
     ASSERT_TRUE(f);
     EXPECT_EQ(f->kind, FaultKind::Exception);

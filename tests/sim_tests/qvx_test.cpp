@@ -288,6 +288,26 @@ TEST_F(QvxSim, AddressAndProtocolChangeAfterTheReply) {
     EXPECT_EQ(Exchange(*port, ReadRequest(33, 3016, 1), 7, 50), WithCrc(Hex("210302 0005")));
 }
 
+TEST_F(QvxSim, AChangeWhoseReplyIsLostStillTakesEffect) {
+    ASSERT_TRUE(device->AddFault(QStringLiteral("short,keep=0,cmd=:TRSH 3")));
+    Ask(":CAN 14");
+    EXPECT_EQ(Ask(":TRSH 33"), QStringLiteral("<silent>"));
+    EXPECT_EQ(device->Address(), 33);
+    EXPECT_EQ(Ask(":IDNM?", 33), QStringLiteral("DOR"));
+
+    // Switched to Modbus, and silent there too.
+    ASSERT_TRUE(device->AddFault(QStringLiteral("short,keep=0,cmd=:TRSH 4")));
+    ASSERT_TRUE(device->AddFault(QStringLiteral("noreply,protocol=modbus")));
+    Ask(":CAN 15", 33);
+    EXPECT_EQ(Ask(":TRSH 4", 33), QStringLiteral("<silent>"));
+    EXPECT_EQ(device->CurrentLine().ToString(), QStringLiteral("9600,e,8,1"));
+    ASSERT_TRUE(port->SetSettings(QStringLiteral("9600,e,8,1")));
+    EXPECT_TRUE(Exchange(*port, ReadRequest(33, 3016, 1), 7, 50).isEmpty());
+    EXPECT_EQ(device->Log().back().status, RequestStatus::Silent);
+    device->ClearFaults();
+    EXPECT_EQ(Exchange(*port, ReadRequest(33, 3016, 1), 7, 50), WithCrc(Hex("210302 0004")));
+}
+
 TEST_F(QvxSim, ModbusFrameToQvxDeviceAndBack) {
     // A Modbus request at the QVX line settings is no QVX line: nothing comes back.
     EXPECT_TRUE(Exchange(*port, ReadRequest(2, 9800, 10), 25, 30).isEmpty());
