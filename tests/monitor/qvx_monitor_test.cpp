@@ -157,6 +157,9 @@ TEST_F(QvxRowPoll, RepliesReadIntoNameUnitValueAndRange) {
         {"Uu/dV 2305", "Unterspannung", "V", "230,5", ""},
         {"Uo/dV< 2305", "Überspannung", "V", "230,5", "<"},
         {"Uo/dV 12345", "Überspannung", "V", "1234,5", ""},  // never grouped
+        // Two name tags: the first in table order decides, not the first in the reply.
+        {"Uo Uu/dV 2305", "Unterspannung", "V", "230,5", ""},
+        {"Ze Re= 120kO", "Isolationswiderstand", "kOhm", "120", ""},
         {"U/dV 7", "Spannung", "V", "0,7", ""},
         {"FL- 45%", "Fehlerort", "%", "-45", ""},
         {"FL= 45%", "Fehlerort", "%", "45", ""},
