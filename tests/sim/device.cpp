@@ -524,11 +524,14 @@ QList<Fault> Device::TakeFaults(const Request& request) {
     for (ActiveFault& a : faults_) {
         const Fault& f = a.fault;
         if (f.protocol && *f.protocol != request.protocol) continue;
+        // A fault named by a command is one of QVX requests, one named by a register one of
+        // Modbus requests.
         bool match = true;
         if (request.protocol == Protocol::Modbus) {
-            if (f.reg >= 0) match = request.start >= 0 && f.reg >= request.start && f.reg < request.start + qMax(1, request.count);
+            match = f.command.isEmpty();
+            if (f.reg >= 0) match = match && request.start >= 0 && f.reg >= request.start && f.reg < request.start + qMax(1, request.count);
         } else {
-            match = f.command.isEmpty() || request.command.startsWith(f.command);
+            match = f.reg < 0 && (f.command.isEmpty() || request.command.startsWith(f.command));
         }
         if (!match) continue;
         const int n = a.seen++;
