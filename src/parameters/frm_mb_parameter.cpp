@@ -183,6 +183,10 @@ QWidget* frmMbParameter::MakeControl(const QString& name, QGroupBox* frame, Opti
         auto* option = Named(new QRadioButton(Utf8(control->caption), frame), name);
         if (!group) group = new OptionGroup(this);
         group->addButton(option);
+        // An option chosen lifts its group's not-read mark, as a box set does.
+        connect(option, &QRadioButton::toggled, this, [this, name](bool on) {
+            if (on) ClearNotReadMark(name);
+        });
         return option;
     }
     }

@@ -172,11 +172,13 @@ enum class QvxWrite : quint8 {
 };
 
 // How a QVX reply value reaches the parameter's control, and how the control goes back.
+// A value is a number, or "off" where the coding says so; a reply without one is no reading.
 enum class QvxCoding {
     Text,        // text box: the value as text
+    TextOrOff,   // text box: the value as text; "off" is a limit switched off
     Switch,      // check box: code 0 or 1; any other code is invalid
-    ActiveFlag,  // check box: state 1 for any code but 0 (the limit is active)
-    OffFlag,     // check box: state 0 when the value is exactly "off", else 1
+    ActiveFlag,  // check box: state 0 for code 0 or "off" (the limit is inactive), else 1
+    OffFlag,     // check box: state 0 when the value is exactly "off", else 1 (for a number)
     Options,     // option group: the option whose code equals the value; others are invalid
     ZMode,       // impedance measurement: "off", or the mains frequency as "500" / "600"
 };
@@ -199,6 +201,9 @@ struct QvxParameter {
     std::vector<const char*> sets{};  // own commands: the set command for code 0, 1, ...
     const char* invalid = nullptr;   // read: the message for a code that fits no choice
     const char* control = nullptr;   // the parameter's first control
+    // The QvxValueTags that an answer to its query carries (the first tag of the list found in
+    // a reply is its tag): a reply with another tag answers another query.
+    std::vector<const char*> tags{};
 };
 
 // Where a parameter stands in the parameter file: its section, and its place among the keys

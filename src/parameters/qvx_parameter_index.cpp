@@ -1,5 +1,7 @@
 #include "parameters/qvx_parameter_index.h"
 
+#include "parameters/qvx_tags.h"
+
 namespace varnex {
 
 const QvxParameter* QvxParameterFor(int deviceTypeCode, QStringView control) {
@@ -14,6 +16,14 @@ const QvxParameter* QvxParameterFor(int deviceTypeCode, QStringView control) {
 QString QvxQuery(const QvxParameter& parameter) {
     if (parameter.index == 0) return QString::fromLatin1(parameter.query);
     return QStringLiteral(":TRSH? %1").arg(parameter.index);
+}
+
+bool QvxAnswers(const QvxParameter& parameter, const QString& payload) {
+    const char* tag = QvxValueTagOf(payload);
+    if (!tag) return false;
+    for (const char* own : parameter.tags)
+        if (qstrcmp(own, tag) == 0) return true;
+    return false;
 }
 
 const char* QvxOptionFor(const QvxParameter& parameter, int code) {

@@ -18,6 +18,9 @@ const QvxParameter* QvxParameterFor(int deviceTypeCode, QStringView control);
 // The query that reads a parameter: ":TRSH? n" or its own query.
 QString QvxQuery(const QvxParameter& parameter);
 
+// Whether `payload` can answer the parameter's query: it carries one of the parameter's tags.
+bool QvxAnswers(const QvxParameter& parameter, const QString& payload);
+
 // The control of the option with `code`, or nullptr.
 const char* QvxOptionFor(const QvxParameter& parameter, int code);
 

@@ -30,8 +30,8 @@ void Critical(const char* text, const QString& title = ErrorTitle) { Critical(QS
 
 QString Name(const char* control) { return QString::fromLatin1(control); }
 
-// One read or write: the controls, the link and whether the device left an exchange
-// unanswered.
+// One read or write: the controls, the link, whether the device left an exchange unanswered
+// and whether the read left a parameter not read.
 struct QvxRun {
     QvxRun(ParameterControls& controls, AppContext& context)
         : c(controls),
@@ -41,9 +41,9 @@ struct QvxRun {
           type(state.DeviceTypeCode),
           device(DeviceTypeOf(type)) {}
 
-    // One exchange; nothing when no reply came.
-    std::optional<QString> Send(const QString& command) {
-        QString result = QvxLinkSendCommand(link, command);
+    // One exchange; nothing when no reply came (or none that `belongs`).
+    std::optional<QString> Send(const QString& command, const QvxReplyCheck& belongs = {}) {
+        QString result = QvxLinkSendCommand(link, command, belongs);
         if (result == Timeout) {
             unanswered = true;
             return std::nullopt;
@@ -51,9 +51,11 @@ struct QvxRun {
         return result;
     }
 
-    // A query's value; nothing when no reply came.
-    std::optional<QString> Value(const QString& command) {
-        const std::optional<QString> reply = Send(command);
+    // The value of a parameter's query; nothing when no reply came, or only one with another
+    // tag: the answer of another query, a late one say.
+    std::optional<QString> Value(const QvxParameter& p) {
+        const std::optional<QString> reply =
+            Send(QvxQuery(p), [&p](const QString& payload) { return QvxAnswers(p, payload); });
         if (!reply) return std::nullopt;
         return QvxExtractTaggedValue(*reply);
     }
@@ -77,6 +79,7 @@ struct QvxRun {
     int type;
     const DeviceType& device;
     bool unanswered = false;
+    bool notRead = false;
 };
 
 // The value read as a code: its number, when that is a whole number.
@@ -106,37 +109,62 @@ void SetCheck(QvxRun& run, const DeviceParameter& row, bool on) {
     run.c.MarkRead(row.id);
 }
 
-// A parameter the device did not answer for keeps no value that a write could send: a text
-// box shows the time-out, a check box the third state, an option group no option.
+// A parameter the device gave no value for keeps none that a write could send: a text box
+// shows the time-out, a check box the third state, an option group no option, the impedance
+// switch is disabled; all but the text boxes are marked until someone sets them.
 void ShowNotRead(QvxRun& run, const DeviceParameter& row, const QvxParameter& p) {
+    run.notRead = true;
+    const QString control = Name(row.FirstControl());
     switch (p.coding) {
-    case QvxCoding::Text: run.c.SetText(Name(row.FirstControl()), Timeout); return;
+    case QvxCoding::Text:
+    case QvxCoding::TextOrOff: run.c.SetText(control, Timeout); return;
     case QvxCoding::Switch:
     case QvxCoding::ActiveFlag:
     case QvxCoding::OffFlag: ShowCheckNotRead(run, row); return;
-    case QvxCoding::Options: run.c.ClearOptions(Name(p.options.front().control)); return;
-    case QvxCoding::ZMode: return;  // the impedance step handles it
+    case QvxCoding::Options: run.c.ClearOptions(Name(p.options.front().control)); break;
+    case QvxCoding::ZMode: run.c.SetEnabled(control, false); break;
     }
+    run.c.MarkNotRead(row.id);
+}
+
+// Whether a reply's value is one for the parameter: a number, or "off" where off is a value.
+// A tag with nothing after it, or with no number, is no value: it is never read as 0.
+bool HoldsValue(const QvxParameter& p, const QString& value) {
+    if (value == Off)
+        return p.coding != QvxCoding::Text && p.coding != QvxCoding::Switch && p.coding != QvxCoding::Options;
+    return LimitTextValue(value).has_value();
+}
+
+// A code that fits none of the parameter's choices: its message, and the control keeps what
+// it showed; that is not what the device holds, so the write leaves it until someone sets it.
+void ShowInvalid(QvxRun& run, const DeviceParameter& row, const QvxParameter& p) {
+    Critical(p.invalid);
+    run.c.MarkNotRead(row.id);
 }
 
 void ApplyValue(QvxRun& run, const DeviceParameter& row, const QvxParameter& p, const QString& value) {
+    if (!HoldsValue(p, value)) {
+        ShowNotRead(run, row, p);
+        return;
+    }
     const std::optional<int> code = Code(value);
     switch (p.coding) {
-    case QvxCoding::Text: run.c.SetText(Name(row.FirstControl()), value); return;
+    case QvxCoding::Text:
+    case QvxCoding::TextOrOff: run.c.SetText(Name(row.FirstControl()), value); return;
     case QvxCoding::Switch:
         if (code == 0 || code == 1)
             SetCheck(run, row, code == 1);
         else
-            Critical(p.invalid);
+            ShowInvalid(run, row, p);
         return;
-    case QvxCoding::ActiveFlag: SetCheck(run, row, TextToNumber(value) != 0); return;
+    case QvxCoding::ActiveFlag: SetCheck(run, row, value != Off && TextToNumber(value) != 0); return;
     case QvxCoding::OffFlag: SetCheck(run, row, value != Off); return;
     case QvxCoding::Options: {
         const char* option = code ? QvxOptionFor(p, *code) : nullptr;
         if (option)
             run.c.SetOptionSelected(Name(option), true);
         else
-            Critical(p.invalid);
+            ShowInvalid(run, row, p);
         return;
     }
     case QvxCoding::ZMode: return;
@@ -147,7 +175,7 @@ void ApplyValue(QvxRun& run, const DeviceParameter& row, const QvxParameter& p, 
 void ReadInto(QvxRun& run, const DeviceParameter& row) {
     const QvxParameter* p = run.Carrier(row);
     if (!p) return;
-    if (const std::optional<QString> value = run.Value(QvxQuery(*p)))
+    if (const std::optional<QString> value = run.Value(*p))
         ApplyValue(run, row, *p, *value);
     else
         ShowNotRead(run, row, *p);
@@ -204,23 +232,26 @@ void ReadZLimit(QvxRun& run, const DeviceParameter& row) {
 void ReadImpedanceSwitch(QvxRun& run, const DeviceParameter& row, const QvxParameter& mode) {
     ParameterControls& c = run.c;
     const QString chkZe = Name(row.FirstControl());
-    if (const std::optional<QString> value = run.Value(QvxQuery(mode))) {
-        const QvxOption* frequency = nullptr;
-        for (const QvxOption& option : mode.options)
-            if (*value == QString::number(option.code)) frequency = &option;
-        if (*value == Off) {
-            c.SetCheckState(chkZe, 0);
-            c.MarkRead(row.id);
-            SetVisible(c, {"chkRWarnung", "chkRAlarm"}, false);
-        } else if (frequency) {
-            c.SetCheckState(chkZe, 1);
-            c.MarkRead(row.id);
-            c.SetOptionSelected(Name(frequency->control), true);
-        } else {
-            c.SetEnabled(chkZe, false);
-        }
-    } else {
+    const std::optional<QString> value = run.Value(mode);
+    if (!value || !HoldsValue(mode, *value)) {
         // Not read: its state stays, disabled and marked, so no write switches it.
+        ShowNotRead(run, row, mode);
+        return;
+    }
+    const QvxOption* frequency = nullptr;
+    for (const QvxOption& option : mode.options)
+        if (*value == QString::number(option.code)) frequency = &option;
+    if (*value == Off) {
+        c.SetCheckState(chkZe, 0);
+        c.MarkRead(row.id);
+        SetVisible(c, {"chkRWarnung", "chkRAlarm"}, false);
+    } else if (frequency) {
+        c.SetCheckState(chkZe, 1);
+        c.MarkRead(row.id);
+        c.SetOptionSelected(Name(frequency->control), true);
+    } else {
+        // Neither off nor a frequency: disabled, and its state (which then decides whether the
+        // limits are asked for) is not the device's, so no write switches it either.
         c.SetEnabled(chkZe, false);
         c.MarkNotRead(row.id);
     }
@@ -228,7 +259,7 @@ void ReadImpedanceSwitch(QvxRun& run, const DeviceParameter& row, const QvxParam
 
 // An R flag: queried always; with the measurement off the reply is not used.
 void ReadFlag(QvxRun& run, const DeviceParameter& row, const QvxParameter& p) {
-    const std::optional<QString> value = run.Value(QvxQuery(p));
+    const std::optional<QString> value = run.Value(p);
     if (!run.ZOn()) return;
     run.c.SetVisible(Name(row.FirstControl()), true);
     if (value)
@@ -374,9 +405,11 @@ void WriteRLimit(QvxRun& run, const DeviceParameter& row, const QvxParameter& p)
         Critical(range->message);
 }
 
-// Under- or overvoltage: the active flag follows the number (above the row's `flagAbove`),
-// and a limit of 0 is sent as "off". A text with no number in it is refused: it is never sent
-// as 0.
+// Under- or overvoltage. A number up to the row's `flagAbove` ("off" and 0 included) switches
+// the alarm off: the flag clears, the box shows "off" and 0 goes out. A number above it within
+// the range goes out with the flag ticked. Anything else, a number outside the range or a text
+// without one, gets the range message and changes nothing: the box keeps the user's text, the
+// flag its state, and nothing goes out (so the next write does not switch the alarm off either).
 void WriteVoltage(QvxRun& run, const DeviceParameter& row, const QvxParameter& p) {
     ParameterControls& c = run.c;
     if (NotRead(run, row.FirstControl())) return;
@@ -384,24 +417,32 @@ void WriteVoltage(QvxRun& run, const DeviceParameter& row, const QvxParameter& p
     const QString flag = Name(row.qvxWrite.flag);
     const std::optional<WriteRange> range = QvxWriteRange(row.id, run.type);
     const std::optional<double> v = c.Text(box) == Off ? std::optional<double>(0) : LimitTextValue(c.Text(box));
-    if (!v) {
-        Critical(range->message);
-        return;
-    }
-    if (*v > row.qvxWrite.flagAbove) {
-        c.SetCheckState(flag, 1);
-    } else {
+    if (v && *v <= row.qvxWrite.flagAbove) {
         c.SetCheckState(flag, 0);
         c.SetText(box, Off);
-    }
-    if (range->Contains(*v)) {
-        run.Set(p.index, Digits(*v));
-    } else if (c.Text(box) == Off) {
         run.Set(p.index, QStringLiteral("0"));
+    } else if (v && range->Contains(*v)) {
+        c.SetCheckState(flag, 1);
+        run.Set(p.index, Digits(*v));
     } else {
         Critical(range->message);
-        c.SetText(box, Off);
     }
+}
+
+// Whether the device answers the parameter's query where the run's prefix and port point.
+bool Answers(QvxRun& run, const QvxParameter& p) { return run.Value(p).has_value(); }
+
+// From now on the program talks to the device at `address`.
+void MoveTo(QvxRun& run, const QString& address) {
+    QvxLinkClosePort(run.link);
+    QvxLinkSetAddress(run.state, address);
+    QvxLinkOpenPort(run.link);
+}
+
+// Whether the device answers at `address`, to which the program moves to ask.
+bool AnswersAt(QvxRun& run, const QString& address, const QvxParameter& p) {
+    MoveTo(run, address);
+    return Answers(run, p);
 }
 
 void ChangeAddress(QvxRun& run, const DeviceParameter& row, const QvxParameter& p) {
@@ -415,14 +456,28 @@ void ChangeAddress(QvxRun& run, const DeviceParameter& row, const QvxParameter& 
     }
     if (*v == run.state.DeviceAddress) return;
     const QString address = Digits(*v);
-    // Without an answer the device may still listen at the old address: keep it.
-    if (!run.Set(p.index, address)) {
+    const QString old = QString::number(run.state.DeviceAddress);
+    // Without the selection the address did not go out: the device keeps its own.
+    if (!run.Send(QStringLiteral(":CAN %1").arg(p.index))) {
         Critical(row.writeError, WriteErrorTitle);
         return;
     }
-    QvxLinkClosePort(run.link);
-    QvxLinkSetAddress(run.state, address);
-    QvxLinkOpenPort(run.link);
+    // A change without an answer may still have been made (its reply lost): the device decides,
+    // asked at the new address and then at the old one.
+    if (run.Send(QStringLiteral(":TRSH ") + address)) {
+        MoveTo(run, address);
+    } else if (!AnswersAt(run, address, p)) {
+        if (AnswersAt(run, old, p)) {
+            Critical(row.writeError, WriteErrorTitle);
+        } else {
+            Critical(QStringLiteral("Das Gerät antwortet weder unter der neuen Adresse %1 noch unter der alten "
+                                    "Adresse %2. Ob es die neue Adresse übernommen hat, ist nicht bekannt; das "
+                                    "Programm bleibt bei der Adresse %2.")
+                         .arg(address, old),
+                     WriteErrorTitle);
+        }
+        return;
+    }
     run.ctx.main.SetAddressPanel(QStringLiteral("QVX-Geräteadresse = ") + QString::number(run.state.DeviceAddress));
 }
 
@@ -433,18 +488,55 @@ QString SwitchNotice(qint32 rate) {
         .arg(rate);
 }
 
+// Whether the device answers Modbus at `rate`: a read of its baud register. Without an answer
+// the program's settings and the port are back at QVX.
+bool AnswersModbus(QvxRun& run, qint32 rate) {
+    AppState& state = run.state;
+    const qint32 qvxRate = state.BaudRate;
+    const QString qvxFormat = state.FrameFormat;
+    QvxLinkClosePort(run.link);
+    state.BaudRate = rate;
+    state.FrameFormat = QStringLiteral(",e,8,1");
+    MbLinkOpenPort(run.link);
+    const QByteArray reply = MbLinkReadHoldingRegisters(run.link, state.DeviceAddress, Parameter(ParamId::Baud).reg, 1);
+    if (reply != MbResultCrcTimeout) return true;
+    MbLinkClosePort(run.link);
+    state.BaudRate = qvxRate;
+    state.FrameFormat = qvxFormat;
+    QvxLinkOpenPort(run.link);
+    return false;
+}
+
 // A Modbus baud option switches the device over and ends the program; returns when it did not.
 void SwitchToModbus(QvxRun& run, const QvxParameter& p) {
     const QvxOption* option = Selected(run, p);
     if (!option || option->code == 0) return;
-    if (!run.Set(p.index, QString::number(option->code))) {
-        Critical(QStringLiteral("Das Gerät hat die Umschaltung auf das ModBus-Protokoll nicht bestätigt. "
-                                "Es bleibt beim QVX-Protokoll."),
-                 WriteErrorTitle);
+    const qint32 rate = BaudRateOfCode(option->code);
+    const QString stayed = QStringLiteral(
+        "Das Gerät hat die Umschaltung auf das ModBus-Protokoll nicht bestätigt. Es bleibt beim QVX-Protokoll.");
+    // Without the selection the switch did not go out.
+    if (!run.Send(QStringLiteral(":CAN %1").arg(p.index))) {
+        Critical(stayed, WriteErrorTitle);
         return;
     }
+    // A switch without an answer may still have been made: the device decides, asked under QVX
+    // at the old settings and then under Modbus at the new rate.
+    if (!run.Send(QStringLiteral(":TRSH %1").arg(option->code))) {
+        if (Answers(run, p)) {
+            Critical(stayed, WriteErrorTitle);
+            return;
+        }
+        if (!AnswersModbus(run, rate)) {
+            Critical(QStringLiteral("Das Gerät antwortet weder über das QVX-Protokoll noch über das ModBus-Protokoll "
+                                    "mit %1 Baud. Ob es auf das ModBus-Protokoll umgeschaltet hat, ist nicht bekannt; "
+                                    "das Programm bleibt beim QVX-Protokoll.")
+                         .arg(rate),
+                     WriteErrorTitle);
+            return;
+        }
+    }
     AppState& state = run.state;
-    state.BaudRate = BaudRateOfCode(option->code);
+    state.BaudRate = rate;
     state.FrameFormat = QStringLiteral(",e,8,1");
     MsgBox(SwitchNotice(state.BaudRate), vbInformation, QStringLiteral("Hinweis"));
     run.ctx.main.SetPortPanel(ModbusPortPanelText(state.ComPort, state.BaudRate, state.FrameFormat));
@@ -463,6 +555,9 @@ void WriteSteps(QvxRun& run, bool interface) {
         const QvxWrite rule = row->qvxWrite.rule;
         const QvxParameter* p = run.Carrier(*row);
         if (!p || IsInterfaceChange(rule) != interface) continue;
+        // A parameter marked not read shows no value of the device's: nothing goes out for it
+        // (a text box not read shows the time-out, which its step leaves alone).
+        if (run.c.IsNotRead(row->id)) continue;
         switch (rule) {
         case QvxWrite::Limit: WriteLimit(run, *row, *p); break;
         case QvxWrite::RLimit: WriteRLimit(run, *row, *p); break;
@@ -486,9 +581,9 @@ void WriteSteps(QvxRun& run, bool interface) {
 }
 
 const QString SilentReadMessage = QStringLiteral(
-    "Das Gerät hat auf eine oder mehrere Abfragen nicht geantwortet. Die nicht gelesenen Parameter sind "
-    "markiert (#TIMEOUT_ERROR#, grauer Haken oder keine Auswahl) und werden nicht geschrieben, solange "
-    "sie nicht neu eingegeben werden.");
+    "Das Gerät hat auf eine oder mehrere Abfragen nicht oder ohne Wert geantwortet. Die nicht gelesenen "
+    "Parameter sind markiert (#TIMEOUT_ERROR#, grauer Haken oder keine Auswahl) und werden nicht "
+    "geschrieben, solange sie nicht neu eingegeben werden.");
 const QString SilentWriteMessage = QStringLiteral(
     "Das Gerät hat auf einen oder mehrere Befehle nicht geantwortet. Diese Parameter wurden "
     "möglicherweise nicht gesetzt.");
@@ -500,7 +595,7 @@ void QvxReadParameters(ParameterControls& controls, AppContext& ctx) {
     QvxLinkOpenPort(run.link);
     const bool complete = ReadAll(run);
     QvxLinkClosePort(run.link);
-    if (complete && run.unanswered) Critical(SilentReadMessage);
+    if (complete && run.notRead) Critical(SilentReadMessage);
 }
 
 void QvxWriteParameters(ParameterControls& controls, AppContext& ctx) {

@@ -15,16 +15,20 @@ QString TrimBlanks(const QString& text) {
 
 }  // namespace
 
+const char* QvxValueTagOf(const QString& reply) {
+    for (const char* tag : QvxValueTags)
+        if (reply.contains(QLatin1StringView(tag), Qt::CaseSensitive)) return tag;
+    return nullptr;
+}
+
 QString QvxExtractTaggedValue(const QString& reply) {
-    for (const char* tag : QvxValueTags) {
-        const QString t = QString::fromLatin1(tag);
-        const qsizetype at = reply.indexOf(t, 0, Qt::CaseSensitive);
-        if (at < 0) continue;
-        // A bare "off" is its own value.
-        if (t == u"off" && reply.size() <= 3) return TrimBlanks(reply.mid(at));
-        return TrimBlanks(reply.mid(at + t.size()));
-    }
-    return {};
+    const char* tag = QvxValueTagOf(reply);
+    if (!tag) return {};
+    const QLatin1StringView t(tag);
+    const qsizetype at = reply.indexOf(t, 0, Qt::CaseSensitive);
+    // A bare "off" is its own value.
+    if (t == QLatin1StringView("off") && reply.size() <= 3) return TrimBlanks(reply.mid(at));
+    return TrimBlanks(reply.mid(at + t.size()));
 }
 
 }  // namespace varnex

@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <QStringList>
+#include <algorithm>
 #include <set>
 #include <utility>
 
 #include "parameters/qvx_parameter_index.h"
+#include "parameters/qvx_tags.h"
 
 namespace varnex {
 namespace {
@@ -109,7 +111,56 @@ TEST(QvxParameterIndex, TableIsConsistent) {
             const bool needsMessage = (p.coding == QvxCoding::Options || p.coding == QvxCoding::Switch);
             EXPECT_EQ(needsMessage, QString::fromUtf8(p.invalid).startsWith(QStringLiteral("Ungültig"))) << p.control;
             EXPECT_EQ(p.index == 0, !p.sets.empty()) << p.control;
+            // Every query knows the tags of its answer, each one the device's.
+            EXPECT_FALSE(p.tags.empty()) << p.control;
+            for (const char* tag : p.tags)
+                EXPECT_NE(std::find_if(QvxValueTags.begin(), QvxValueTags.end(),
+                                       [tag](const char* t) { return qstrcmp(t, tag) == 0; }),
+                          QvxValueTags.end())
+                    << p.control << " " << tag;
         }
+    }
+}
+
+// Which replies answer a query: those whose first tag (in the list's order) is the query's;
+// "off" alone only where off is a value. Whether what follows the tag is a value is the read's
+// matter.
+TEST(QvxParameterIndex, AReplyAnswersItsQueryByItsTag) {
+    struct Case {
+        int type;
+        const char* control;
+        QStringList answers;
+        QStringList others;
+    };
+    const Case cases[] = {
+        {3, "txtRWarnung", {"Re/kO 100", "Re/kO off", "off", "Rp/kO 12", "x Uo/V 450 Re/kO 3"},
+         {"Ze/kO 80", "Uu/V 100", "100", "", "re/ko 100", "T/h 24"}},
+        {1, "chkRAlarm", {"Re/kO 50", "off"}, {"Ze/kO 40"}},
+        {1, "txtZWarnung", {"Ze/kO 80", "Ze/kO off"}, {"Re/kO 80", "off"}},
+        {1, "chkZe", {"FndHz 500", "FndHz off", "off"}, {"dig 500", "Ce/uF 10"}},
+        {8, "opt50Hz_1uF", {"Ce/uF 10"}, {"Ze/kO 10", "off"}},
+        {3, "txtUnterSpg", {"Uu/V 200", "Uu/V off", "off"}, {"Uo/V 200"}},
+        {3, "chkUeberSpg", {"Uo/V 450", "off"}, {"Uu/V 450"}},
+        {9, "txtBattH", {"Uo/V 450"}, {"Uu/V 450", "off"}},
+        {9, "txtCrossL", {"Uu/V 20"}, {"Uo/V 20"}},
+        {3, "optSelfTestOff", {"T/h 24", "T/h"}, {"Tvz/s 24", "dig 1", "T/h off"}},
+        {9, "optSelfTestOff", {"T/h 1"}, {"Ze/kO 1"}},
+        {3, "chkAnkop", {"dig 1", "dig ?"}, {"STDBY 1", "on 1"}},
+        {9, "optAuto_08s", {"dig 0"}, {"T/h 0"}},
+        {10, "optGENmode", {"dig 1"}, {"FndHz 1"}},
+        {3, "txtTein", {"Tvz/s 2"}, {"Adr= 2", "T/h 2"}},
+        {9, "txtTan1", {"Tvz/s 1"}, {"dig 1"}},
+        {3, "chkStopMod", {"STDBY 0"}, {"dig 0", "off"}},
+        {3, "txtAdresse", {"Adr= 5", "Adr="}, {"dig 5"}},
+        {3, "optBaud0", {"dig 0"}, {"Adr= 0"}},
+        {3, "chkMemory", {"on 1", "off 0", "off"}, {"no 0", "xyz", "dig 1"}},
+        {3, "optR1no", {"no 0", "nc 1"}, {"no 5 off", "on 1", "0"}},
+    };
+    for (const Case& c : cases) {
+        const QvxParameter* p = QvxParameterFor(c.type, QString::fromLatin1(c.control));
+        ASSERT_NE(p, nullptr) << c.control;
+        for (const QString& reply : c.answers) EXPECT_TRUE(QvxAnswers(*p, reply)) << c.control << " " << reply.toStdString();
+        for (const QString& reply : c.others) EXPECT_FALSE(QvxAnswers(*p, reply)) << c.control << " " << reply.toStdString();
     }
 }
 

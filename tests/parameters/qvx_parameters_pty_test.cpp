@@ -68,6 +68,24 @@ TEST(QvxParametersPty, ReadEditWriteAndMoveTheDevice) {
     EXPECT_EQ(form->TextBox("txtAdresse")->text(), QStringLiteral("33"));
     EXPECT_TRUE(form->Option("optSelfTest1h")->isChecked());
     EXPECT_FALSE(app.port->PortOpen());
+
+    // Replies without a value are not read, and the write sends nothing for them.
+    ASSERT_TRUE(sim.Command(QStringLiteral("qvxreply :MEM? = xyz")));
+    ASSERT_TRUE(sim.Command(QStringLiteral("qvxreply :TRSH? 7 = dig ?")));
+    form->cmdReadPara->click();
+    ASSERT_EQ(boxes.boxes().size(), 1);
+    EXPECT_TRUE(boxes.texts().front().startsWith(QStringLiteral("Das Gerät hat auf eine oder mehrere Abfragen nicht oder ohne Wert geantwortet.")));
+    EXPECT_EQ(form->CheckBox("chkMemory")->checkState(), Qt::PartiallyChecked);
+    EXPECT_EQ(form->CheckBox("chkAnkop")->checkState(), Qt::PartiallyChecked);
+    boxes.clear();
+    const qsizetype before = sim.LogLines().size();
+    form->cmdWritePara->click();
+    EXPECT_TRUE(boxes.boxes().isEmpty()) << boxes.texts().join(u'\n').toStdString();
+    const QStringList written = sim.LogLines().mid(before);
+    for (const char* command : {":MEMRY 0", ":MEMRY 1", ":CAN 7"})
+        EXPECT_FALSE(Logged(written, QString::fromLatin1(command))) << command;
+    for (const char* command : {":CAN 9", ":TRSH 7", ":CAN 13"})
+        EXPECT_TRUE(Logged(written, QString::fromLatin1(command))) << command;
     window.reset();
 }
 

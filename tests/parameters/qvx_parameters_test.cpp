@@ -9,6 +9,7 @@
 #include <QRadioButton>
 #include <cstdio>
 #include <functional>
+#include <map>
 
 #include "link/modbus_link.h"
 #include "link/register_access.h"
@@ -19,7 +20,8 @@ namespace varnex::test {
 namespace {
 
 const QString Silent = QStringLiteral(
-    "Das Gerät hat auf eine oder mehrere Abfragen nicht geantwortet. Die nicht gelesenen Parameter sind "
+    "Das Gerät hat auf eine oder mehrere Abfragen nicht oder ohne Wert geantwortet. Die nicht gelesenen "
+    "Parameter sind "
     "markiert (#TIMEOUT_ERROR#, grauer Haken oder keine Auswahl) und werden nicht geschrieben, solange "
     "sie nicht neu eingegeben werden.");
 const QString SilentWrite = QStringLiteral(
@@ -27,6 +29,7 @@ const QString SilentWrite = QStringLiteral(
     "möglicherweise nicht gesetzt.");
 
 RecordedBox Error(const char* text) { return {QString::fromUtf8(text), vbCritical, QStringLiteral("Fehler")}; }
+RecordedBox Error(const QString& text) { return {text, vbCritical, QStringLiteral("Fehler")}; }
 RecordedBox WriteError(const QString& text) { return {text, vbCritical, QStringLiteral("Write Error")}; }
 
 class QvxParameterTest : public ParameterWindowTest {
@@ -78,6 +81,11 @@ protected:
         QWidget* control = form->Control(name);
         return name + u'=' + (control->testAttribute(Qt::WA_ForceDisabled) ? u'd' : u'e') +
                (control->isHidden() ? u'h' : u'v');
+    }
+    // Whether the device received this command, or these commands one after the other
+    // ("\n" between them).
+    bool Sent(const QString& commands) const {
+        return (u'\n' + QString::fromStdString(Commands()) + u'\n').contains(u'\n' + commands + u'\n');
     }
     void ExpectValues(const QStringList& expected) const {
         for (const QString& e : expected) EXPECT_EQ(Value(e.section(u'=', 0, 0)).toStdString(), e.toStdString());
@@ -288,15 +296,32 @@ TEST_F(QvxParameterTest, ImpedanceAnswersPickTheFrequencyOrDisableTheSwitch) {
     ExpectFlags({"chkZe=dv"});
     EXPECT_NE(Commands().find(":TRSH? 12"), std::string::npos);
     EXPECT_TRUE(boxes.boxes().isEmpty());
+
+    // Since the switch does not show what the device holds, the write leaves it and its limits
+    // alone (the device keeps its measurement on).
+    Write();
+    EXPECT_FALSE(Sent(QStringLiteral(":CAN 8")));
+    EXPECT_FALSE(Sent(QStringLiteral(":CAN 12")));
+    EXPECT_EQ(Commands(2), Lines(":CAN_1 :TRSH_100"));
+    EXPECT_EQ(device->Parameter(3022), 1);
     CloseWindow();
 
     // The same answer on a fresh window: the switch stays off, the R flags stay as they are,
-    // and the write switches the measurement off and hides them.
+    // and the write does not switch the measurement off.
     ConnectQvx(1);
     device->SetQvxReply(QStringLiteral(":TRSH? 8"), QStringLiteral("FndHz 550"));
     Open();
     ExpectValues({"chkZe=0", "txtZWarnung=off"});
     ExpectFlags({"chkZe=dv", "chkRWarnung=ev", "chkRAlarm=ev"});
+    Write();
+    EXPECT_EQ(Commands(2), Lines(":CAN_1 :TRSH_100"));
+    EXPECT_EQ(device->Parameter(3022), 1);
+    ExpectFlags({"chkRWarnung=ev", "chkRAlarm=ev"});
+
+    // Once the user sets the switch, it goes out: off, and the 200 ms before the limits.
+    form->CheckBox("chkZe")->setEnabled(true);
+    form->CheckBox("chkZe")->click();
+    form->CheckBox("chkZe")->click();
     from = port->sent.size();
     Write();
     EXPECT_EQ(Commands(4), Lines(":CAN_8 :TRSH_0 :CAN_1 :TRSH_100"));
@@ -304,6 +329,8 @@ TEST_F(QvxParameterTest, ImpedanceAnswersPickTheFrequencyOrDisableTheSwitch) {
     ExpectFlags({"chkRWarnung=eh", "chkRAlarm=eh"});
 }
 
+// An invalid code keeps what the control showed (here the first read's value), and since
+// that is not what the device holds now, the write leaves the parameter alone until it is set.
 TEST_F(QvxParameterTest, InvalidCodesShowTheirMessageAndLeaveTheControl) {
     struct Case {
         int type;
@@ -311,27 +338,25 @@ TEST_F(QvxParameterTest, InvalidCodesShowTheirMessageAndLeaveTheControl) {
         const char* reply;
         const char* message;  // nullptr: none
         const char* value;    // the control afterwards
+        QStringList written;  // what the write sends for it (nothing after a message)
     };
     const Case cases[] = {
-        {1, ":TRSH? 6", "T/h 2", "Ungültiger Wert für Selbsttest-Intervall", "optSelfTest24h=on"},
-        {1, ":TRSH? 6", "T/h 24", nullptr, "optSelfTest24h=on"},
-        {3, ":TRSH? 6", "T/h 1", nullptr, "optSelfTest1h=on"},
-        {3, ":TRSH? 15", "dig 9", "Ungültiger Baudrate", "optBaud0=on"},
-        {8, ":TRSH? 3", "Ce/uF 5", "Ungültiger Wert für Netzableitkapazität", "opt60Hz_10uF=on"},
-        {9, ":TRSH? 8", "dig 7", "Ungültiger Wert für Messpuls-Periodendauer", "optAuto_08s=on"},
-        {10, ":TRSH? 8", "dig 3", "Ungültiger Wert für Rastel-Mode", "optGENmode=on"},
-        {3, ":MEM?", "on 3", "Ungültiger Wert für Fehlerspeicherung", "chkMemory=2"},
-        {3, ":REL? 0", "nc 2", "Ungültiger Wert für Arbeitsweise Relais 1", "optR1no=on"},
-        {3, ":REL? 1", "no 2", "Ungültiger Wert für Arbeitsweise Relais 2", "optR2nc=on"},
-        {3, ":TRSH? 7", "dig 2", "Ungültiger Wert für Aktivierung Netzankopplungsüberwachung", "chkAnkop=2"},
-        {3, ":TRSH? 13", "STDBY 5", "Ungültiger Wert für STOP-Modus", "chkStopMod=0"},
-        {3, ":TRSH? 13", "STDBY 1", nullptr, "chkStopMod=2"},
-        // "off" is searched before "no": nothing after it reads as code 0.
-        {3, ":REL? 1", "no 5 off", nullptr, "optR2no=on"},
-        // A reply without a tag gives the empty text: a text box shows it, a code reads 0.
-        {3, ":TRSH? 9", "?", nullptr, "txtTein="},
-        {3, ":TRSH? 4", "Uu/V off", nullptr, "chkUnterspg=0"},
-        {3, ":TRSH? 1", "Re/kO  off ", nullptr, "txtRWarnung=off"},
+        {1, ":TRSH? 6", "T/h 2", "Ungültiger Wert für Selbsttest-Intervall", "optSelfTest24h=on", {":CAN 6"}},
+        {1, ":TRSH? 6", "T/h 24", nullptr, "optSelfTest24h=on", {":CAN 6\n:TRSH 24"}},
+        {3, ":TRSH? 6", "T/h 1", nullptr, "optSelfTest1h=on", {":CAN 6\n:TRSH 1"}},
+        {3, ":TRSH? 15", "dig 9", "Ungültiger Baudrate", "optBaud0=on", {":CAN 15"}},
+        {8, ":TRSH? 3", "Ce/uF 5", "Ungültiger Wert für Netzableitkapazität", "opt60Hz_10uF=on", {":CAN 3"}},
+        {9, ":TRSH? 8", "dig 7", "Ungültiger Wert für Messpuls-Periodendauer", "optAuto_08s=on", {":CAN 8"}},
+        {10, ":TRSH? 8", "dig 3", "Ungültiger Wert für Rastel-Mode", "optGENmode=on", {":CAN 8"}},
+        {3, ":MEM?", "on 3", "Ungültiger Wert für Fehlerspeicherung", "chkMemory=2", {":MEMRY 0", ":MEMRY 1"}},
+        {3, ":REL? 0", "nc 2", "Ungültiger Wert für Arbeitsweise Relais 1", "optR1no=on", {":RELNO 0", ":RELNC 0"}},
+        {3, ":REL? 1", "no 2", "Ungültiger Wert für Arbeitsweise Relais 2", "optR2nc=on", {":RELNO 1", ":RELNC 1"}},
+        {3, ":TRSH? 7", "dig 2", "Ungültiger Wert für Aktivierung Netzankopplungsüberwachung", "chkAnkop=2", {":CAN 7"}},
+        {3, ":TRSH? 13", "STDBY 5", "Ungültiger Wert für STOP-Modus", "chkStopMod=0", {":CAN 13"}},
+        {3, ":TRSH? 13", "STDBY 1", nullptr, "chkStopMod=2", {":CAN 13\n:TRSH 1"}},
+        {3, ":TRSH? 4", "Uu/V off", nullptr, "chkUnterspg=0", {":CAN 4\n:TRSH 0"}},
+        {3, ":TRSH? 1", "Re/kO  off ", nullptr, "txtRWarnung=off", {":CAN 1\n:TRSH 0"}},
+        {3, ":TRSH? 1", "off", nullptr, "txtRWarnung=off", {":CAN 1\n:TRSH 0"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.command + std::string(" ") + c.reply);
@@ -344,6 +369,122 @@ TEST_F(QvxParameterTest, InvalidCodesShowTheirMessageAndLeaveTheControl) {
             EXPECT_TRUE(boxes.boxes().isEmpty());
         }
         ExpectValues({QString::fromUtf8(c.value)});
+        Write();
+        for (const QString& command : c.written) EXPECT_EQ(Sent(command), !c.message) << command.toStdString();
+        EXPECT_TRUE(boxes.boxes().isEmpty()) << boxes.texts().join(u'\n').toStdString();
+        EXPECT_TRUE(Sent(QStringLiteral(":CAN 11\n:TRSH 1")));  // the rest goes out
+        CloseWindow();
+    }
+
+    // Chosen again, it goes out.
+    OpenQvx(3);
+    device->SetQvxReply(QStringLiteral(":TRSH? 6"), QStringLiteral("T/h 2"));
+    device->SetQvxReply(QStringLiteral(":MEM?"), QStringLiteral("on 3"));
+    Read();
+    form->Option("optSelfTestOff")->click();
+    form->CheckBox("chkMemory")->click();
+    Write();
+    EXPECT_TRUE(Sent(QStringLiteral(":CAN 6\n:TRSH 0")));
+    EXPECT_TRUE(Sent(QStringLiteral(":MEMRY 0")));
+}
+
+// A reply that holds no value for its query, or that is the answer of another query (another
+// tag), is a failed read like no reply at all: the parameter is marked not read, one box says
+// so, and the write sends nothing for it. The device then holds exactly what it held.
+TEST_F(QvxParameterTest, AReplyWithoutItsTagOrItsValueIsNotReadAndNotWritten) {
+    struct Case {
+        int type;
+        const char* command;
+        const char* reply;
+        QStringList values;    // the controls afterwards
+        QStringList notSent;   // what the write must not send
+    };
+    const QString timeout = QStringLiteral("#TIMEOUT_ERROR#");
+    const Case cases[] = {
+        // No value, or none that is a number.
+        {3, ":MEM?", "xyz", {"chkMemory=1"}, {":MEMRY 0", ":MEMRY 1"}},
+        {3, ":TRSH? 7", "dig ?", {"chkAnkop=1"}, {":CAN 7"}},
+        {3, ":TRSH? 6", "T/h", {"optSelfTestOff=off", "optSelfTest1h=off", "optSelfTest24h=off"}, {":CAN 6"}},
+        {3, ":TRSH? 13", "STDBY", {"chkStopMod=1"}, {":CAN 13"}},
+        {3, ":TRSH? 9", "Tvz/s", {"txtTein=" + timeout}, {":CAN 9"}},
+        {3, ":TRSH? 9", "?", {"txtTein=" + timeout}, {":CAN 9"}},
+        {3, ":TRSH? 9", "", {"txtTein=" + timeout}, {":CAN 9"}},
+        {3, ":TRSH? 1", "Re/kO ---", {"txtRWarnung=" + timeout, "txtRAlarm=50"}, {":CAN 1"}},
+        {3, ":TRSH? 4", "Uu/V ?", {"chkUnterspg=1", "txtUnterSpg=" + timeout}, {":CAN 4"}},
+        {3, ":REL? 0", "no", {"optR1no=off", "optR1nc=off"}, {":RELNO 0", ":RELNC 0"}},
+        {3, ":TRSH? 15", "dig", {"optBaud0=off"}, {}},
+        {3, ":TRSH? 14", "Adr=", {"txtAdresse=" + timeout}, {":CAN 14"}},
+        {8, ":TRSH? 3", "Ce/uF", {"opt50Hz_1uF=off", "opt60Hz_10uF=off"}, {":CAN 3"}},
+        {9, ":TRSH? 3", "Uo/V", {"txtBattH=" + timeout}, {":CAN 3"}},
+        {9, ":TRSH? 8", "dig off", {"optAuto_08s=off"}, {":CAN 8"}},
+        {1, ":TRSH? 8", "FndHz", {"chkZe=0"}, {":CAN 8", ":CAN 12", ":CAN 3"}},
+        {1, ":TRSH? 12", "Ze/kO", {"txtZWarnung=" + timeout, "txtZAlarm=40"}, {":CAN 12"}},
+        {1, ":TRSH? 12", "Ze/kO off", {"txtZWarnung=" + timeout}, {":CAN 12"}},  // off is no Z limit
+        {1, ":TRSH? 1", "Re/kO ?", {"chkRWarnung=1", "txtRWarnung=" + timeout, "chkRAlarm=2"}, {":CAN 1"}},
+        // The answer of another query.
+        {3, ":TRSH? 9", "Adr= 5", {"txtTein=" + timeout, "txtTan=1"}, {":CAN 9"}},
+        {3, ":TRSH? 5", "Uu/V 200", {"chkUeberSpg=1", "txtUeberSpg=" + timeout}, {":CAN 5"}},
+        {3, ":MEM?", "no 0", {"chkMemory=1"}, {":MEMRY 0", ":MEMRY 1"}},
+        {3, ":REL? 1", "on 1", {"optR2no=off", "optR2nc=off"}, {":RELNO 1", ":RELNC 1"}},
+        // "off" is searched before "no": this reply's tag is "off".
+        {3, ":REL? 1", "no 5 off", {"optR2no=off", "optR2nc=off"}, {":RELNO 1", ":RELNC 1"}},
+        {3, ":TRSH? 13", "dig 1", {"chkStopMod=1"}, {":CAN 13"}},
+        {3, ":TRSH? 6", "Tvz/s 24", {"optSelfTest24h=off"}, {":CAN 6"}},
+        {1, ":TRSH? 3", "Re/kO 40", {"txtZAlarm=" + timeout}, {":CAN 3"}},
+        {1, ":TRSH? 8", "Ce/uF 10", {"chkZe=0"}, {":CAN 8"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.command + std::string(" ") + c.reply);
+        ConnectQvx(c.type);
+        const std::map<int, quint16> held = device->Parameters();
+        device->SetQvxReply(QString::fromLatin1(c.command), QString::fromLatin1(c.reply));
+        Open();
+        EXPECT_EQ(boxes.boxes(), (QList<RecordedBox>{Error(Silent)}));
+        ExpectValues(c.values);
+        device->ClearQvxReplies();
+        Write();
+        for (const QString& command : c.notSent) EXPECT_FALSE(Sent(command)) << command.toStdString();
+        EXPECT_TRUE(Sent(QStringLiteral(":CAN 11\n:TRSH 1")));  // the rest goes out
+        EXPECT_TRUE(boxes.boxes().isEmpty()) << boxes.texts().join(u'\n').toStdString();
+        EXPECT_EQ(device->Parameters(), held);
+        CloseWindow();
+    }
+}
+
+// One reply comes after its time-out: that parameter is not read, every other query still gets
+// its own answer, and the write sends nothing the device did not hold. The late reply is either
+// dropped while the line settles or, coming later still, refused by the next query for its tag.
+TEST_F(QvxParameterTest, ALateReplyIsNotReadAndShiftsNoOtherValue) {
+    struct Case {
+        int type;
+        const char* command;
+        int lateMs;  // after the request, on the port's clock
+        QStringList values;
+    };
+    const QString timeout = QStringLiteral("#TIMEOUT_ERROR#");
+    const Case cases[] = {
+        {3, ":TRSH? 9", 210, {"txtTein=" + timeout, "txtTan=1", "txtTab=1", "optSelfTest24h=on"}},
+        {3, ":TRSH? 9", 300, {"txtTein=" + timeout, "txtTan=1", "txtTab=1"}},
+        {3, ":MEM?", 300, {"chkMemory=1", "optR1no=on", "optR2nc=on"}},
+        {3, ":REL? 0", 450, {"optR1no=off", "optR1nc=off", "optR2nc=on", "txtAdresse=5"}},
+        {3, ":TRSH? 4", 300, {"chkUnterspg=1", "txtUnterSpg=300", "chkUeberSpg=2"}},
+        {1, ":TRSH? 3", 300, {"txtZWarnung=80", "txtZAlarm=" + timeout, "txtRWarnung=100", "chkRWarnung=2"}},
+        {1, ":TRSH? 8", 250, {"chkZe=0", "txtZWarnung=off", "txtRWarnung=100"}},
+        // Later than the line settles: it comes in while the next query (":TRSH? 15", tag
+        // "dig") waits, which then has no answer of its own either.
+        {3, ":TRSH? 14", 510, {"txtAdresse=" + timeout, "optBaud0=off", "txtTein=2"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.command + std::string(" ") + std::to_string(c.lateMs));
+        ConnectQvx(c.type);
+        const std::map<int, quint16> held = device->Parameters();
+        device->AddFault(QStringLiteral("slow,times=1,ms=%1,cmd=%2").arg(c.lateMs).arg(QString::fromLatin1(c.command)));
+        Open();
+        EXPECT_EQ(boxes.boxes(), (QList<RecordedBox>{Error(Silent)}));
+        ExpectValues(c.values);
+        Write();
+        EXPECT_TRUE(boxes.boxes().isEmpty()) << boxes.texts().join(u'\n').toStdString();
+        EXPECT_EQ(device->Parameters(), held);
         CloseWindow();
     }
 }
@@ -542,8 +683,12 @@ TEST_F(QvxParameterTest, VoltageLimitsFollowTheirFlagsAndOff) {
         bool message;
     };
     const Case cases[] = {
-        {"txtUnterSpg", "5", "", "off", "chkUnterspg=2", true},
-        {"txtUnterSpg", "1", "", "off", "chkUnterspg=2", true},
+        // Refused by the range check: the text stays, the flag too, and nothing goes out; the
+        // next write refuses it again instead of switching the alarm off.
+        {"txtUnterSpg", "5", "", "5", "chkUnterspg=2", true},
+        {"txtUnterSpg", "1", "", "1", "chkUnterspg=2", true},
+        {"txtUnterSpg", "500", "", "500", "chkUnterspg=2", true},
+        {"txtUeberSpg", "5", "", "5", "chkUeberSpg=2", true},
         {"txtUnterSpg", "0", ":CAN 4\n:TRSH 0\n", "off", "chkUnterspg=0", false},
         {"txtUnterSpg", "off", ":CAN 4\n:TRSH 0\n", "off", "chkUnterspg=0", false},
         {"txtUnterSpg", "-3", ":CAN 4\n:TRSH 0\n", "off", "chkUnterspg=0", false},
@@ -559,18 +704,27 @@ TEST_F(QvxParameterTest, VoltageLimitsFollowTheirFlagsAndOff) {
         form->CheckBox("chkUnterspg")->setCheckState(Qt::Checked);
         form->CheckBox("chkUeberSpg")->setCheckState(Qt::Checked);
         Box(c.control)->setText(QString::fromLatin1(c.text));
-        Write();
         const std::string index = c.control == std::string("txtUnterSpg") ? ":CAN 4\n" : ":CAN 5\n";
-        if (*c.sent) {
-            EXPECT_NE(Commands().find(c.sent), std::string::npos) << Commands();
-        } else {
-            EXPECT_EQ(Commands().find(index), std::string::npos) << Commands();
+        for (int write = 0; write < 2; ++write) {
+            Write();
+            if (*c.sent) {
+                EXPECT_NE(Commands().find(c.sent), std::string::npos) << Commands();
+            } else {
+                EXPECT_EQ(Commands().find(index), std::string::npos) << Commands();
+            }
+            ExpectValues({QString::fromLatin1(c.control) + u'=' + QString::fromLatin1(c.after), QString::fromLatin1(c.flag)});
+            EXPECT_EQ(boxes.boxes().size(), c.message ? 1 : 0);
         }
-        ExpectValues({QString::fromLatin1(c.control) + u'=' + QString::fromLatin1(c.after), QString::fromLatin1(c.flag)});
-        EXPECT_EQ(boxes.boxes().size(), c.message ? 1 : 0);
         Box(c.control)->setText(QStringLiteral("300"));
     }
     EXPECT_EQ(boxes.boxes(), (QList<RecordedBox>{Error("Ungültiger Ansprechwert. Ueberspg =  11... 500.")}));
+
+    // A refused value leaves the flag as it was, off too.
+    form->CheckBox("chkUnterspg")->setCheckState(Qt::Unchecked);
+    form->TextBox("txtUnterSpg")->setText(QStringLiteral("5"));
+    Write();
+    ExpectValues({"txtUnterSpg=5", "chkUnterspg=0"});
+    EXPECT_FALSE(Sent(QStringLiteral(":CAN 4")));
 }
 
 TEST_F(QvxParameterTest, ChoicesWithNothingSelected) {
@@ -642,36 +796,99 @@ TEST_F(QvxParameterTest, AddressChangeGoesToTheOldAddressThenUsesTheNewOne) {
     EXPECT_EQ(fx->main.addressPanel, QStringLiteral("QVX-Geräteadresse = 12"));
 }
 
-TEST_F(QvxParameterTest, AnUnansweredAddressChangeKeepsTheOldAddress) {
-    OpenQvx(3);
-    fx->main.addressPanel = QStringLiteral("QVX-Geräteadresse = 5");
-    device->AddFault(QStringLiteral("noreply,cmd=:TRSH 33"));
-    form->TextBox("txtAdresse")->setText(QStringLiteral("33"));
-    Write();
-    EXPECT_EQ(boxes.boxes(),
-              (QList<RecordedBox>{WriteError(QStringLiteral("Der Geräte Adresse konnte nicht gesetzt werden."))}));
-    EXPECT_EQ(state().QvxAddressPrefix, QStringLiteral(":;005"));
-    EXPECT_EQ(state().DeviceAddress, 5);
-    EXPECT_EQ(fx->main.addressPanel, QStringLiteral("QVX-Geräteadresse = 5"));
-    EXPECT_EQ(device->Address(), 5);
-    EXPECT_FALSE(port->PortOpen());
+// An address change whose reply does not come is decided by asking the device, at the new
+// address first, then at the old one.
+TEST_F(QvxParameterTest, AnUnansweredAddressChangeIsDecidedByAskingTheDevice) {
+    struct Case {
+        QStringList faults;
+        int deviceAfter;
+        int programAfter;
+        QStringList asked;  // the prefixes of the queries after ":TRSH 33"
+        const char* box;    // nullptr: none
+    };
+    const Case cases[] = {
+        // Not carried out: silent at the new address, there at the old one.
+        {{"noreply,cmd=:TRSH 33"}, 5, 5, {":;033", ":;005"}, "Der Geräte Adresse konnte nicht gesetzt werden."},
+        // Carried out, the reply lost: it answers at the new address.
+        {{"short,keep=0,cmd=:TRSH 33"}, 33, 33, {":;033"}, nullptr},
+        // Carried out, and silent at both.
+        {{"short,keep=0,cmd=:TRSH 33", "noreply,cmd=:TRSH? 14"}, 33, 5, {":;033", ":;005"},
+         "Das Gerät antwortet weder unter der neuen Adresse 33 noch unter der alten Adresse 5. Ob es die neue "
+         "Adresse übernommen hat, ist nicht bekannt; das Programm bleibt bei der Adresse 5."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.faults.join(u' ').toStdString());
+        OpenQvx(3);
+        fx->main.addressPanel = QStringLiteral("QVX-Geräteadresse = 5");
+        for (const QString& fault : c.faults) ASSERT_TRUE(device->AddFault(fault));
+        form->TextBox("txtAdresse")->setText(QStringLiteral("33"));
+        Write();
+        if (c.box) {
+            EXPECT_EQ(boxes.boxes(), (QList<RecordedBox>{WriteError(QString::fromUtf8(c.box))}));
+        } else {
+            EXPECT_TRUE(boxes.boxes().isEmpty()) << boxes.texts().join(u'\n').toStdString();
+        }
+        QStringList asked;
+        bool after = false;
+        for (const sim::Request& r : device->Log()) {
+            if (after) asked << QString::fromLatin1(r.raw.left(5)) + r.command;
+            after = after || r.command == QStringLiteral(":TRSH 33");
+        }
+        QStringList expected;
+        for (const QString& prefix : c.asked) expected << prefix + QStringLiteral(":TRSH? 14");
+        EXPECT_EQ(asked, expected);
+        EXPECT_EQ(device->Address(), c.deviceAfter);
+        EXPECT_EQ(state().DeviceAddress, c.programAfter);
+        EXPECT_EQ(state().QvxAddressPrefix, QStringLiteral(":;%1").arg(c.programAfter, 3, 10, QLatin1Char('0')));
+        EXPECT_EQ(fx->main.addressPanel, QStringLiteral("QVX-Geräteadresse = %1").arg(c.programAfter));
+        EXPECT_FALSE(port->PortOpen());
+        CloseWindow();
+    }
 }
 
-TEST_F(QvxParameterTest, AnUnansweredSwitchKeepsQvx) {
-    OpenQvx(3);
-    fx->main.portPanel = QStringLiteral("QVX-Port = COM1, 9600,e,7,1");
-    device->AddFault(QStringLiteral("noreply,cmd=:TRSH 7"));
-    form->Option("optBaud57600")->setChecked(true);
-    Write();
-    EXPECT_EQ(boxes.boxes(),
-              (QList<RecordedBox>{WriteError(QStringLiteral(
-                  "Das Gerät hat die Umschaltung auf das ModBus-Protokoll nicht bestätigt. Es bleibt beim "
-                  "QVX-Protokoll."))}));
-    EXPECT_EQ(state().FrameFormat, QStringLiteral(",e,7,1"));
-    EXPECT_EQ(state().BaudRate, 9600);
-    EXPECT_EQ(fx->main.portPanel, QStringLiteral("QVX-Port = COM1, 9600,e,7,1"));
-    EXPECT_EQ(device->CurrentProtocol(), sim::Protocol::Qvx);
-    EXPECT_FALSE(Closed());
+// A switch to Modbus whose reply does not come is decided by asking the device: QVX at the old
+// settings, then Modbus at the new rate. Here it did not switch, or it answers neither way.
+TEST_F(QvxParameterTest, AnUnansweredSwitchIsDecidedByAskingTheDevice) {
+    struct Case {
+        QStringList faults;
+        sim::Protocol deviceAfter;
+        QStringList asked;  // the requests after ":TRSH 7"
+        QString box;
+    };
+    const Case cases[] = {
+        // Not carried out: it still answers QVX.
+        {{"noreply,cmd=:TRSH 7"}, sim::Protocol::Qvx, {":TRSH? 15"},
+         QStringLiteral("Das Gerät hat die Umschaltung auf das ModBus-Protokoll nicht bestätigt. Es bleibt beim "
+                        "QVX-Protokoll.")},
+        // Carried out, the reply lost, and silent under Modbus as well.
+        {{"short,keep=0,cmd=:TRSH 7", "noreply,protocol=modbus"}, sim::Protocol::Modbus, {"", "FC3 3016"},
+         QStringLiteral("Das Gerät antwortet weder über das QVX-Protokoll noch über das ModBus-Protokoll mit "
+                        "57600 Baud. Ob es auf das ModBus-Protokoll umgeschaltet hat, ist nicht bekannt; das "
+                        "Programm bleibt beim QVX-Protokoll.")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.faults.join(u' ').toStdString());
+        OpenQvx(3);
+        fx->main.portPanel = QStringLiteral("QVX-Port = COM1, 9600,e,7,1");
+        for (const QString& fault : c.faults) ASSERT_TRUE(device->AddFault(fault));
+        form->Option("optBaud57600")->setChecked(true);
+        Write();
+        EXPECT_EQ(boxes.boxes(), (QList<RecordedBox>{WriteError(c.box)}));
+        QStringList asked;
+        bool after = false;
+        for (const sim::Request& r : device->Log()) {
+            if (after) asked << (r.function == 3 ? QStringLiteral("FC3 %1").arg(r.start) : r.command);
+            after = after || r.command == QStringLiteral(":TRSH 7");
+        }
+        EXPECT_EQ(asked, c.asked);
+        EXPECT_EQ(state().FrameFormat, QStringLiteral(",e,7,1"));
+        EXPECT_EQ(state().BaudRate, 9600);
+        EXPECT_EQ(fx->main.portPanel, QStringLiteral("QVX-Port = COM1, 9600,e,7,1"));
+        EXPECT_EQ(device->CurrentProtocol(), c.deviceAfter);
+        EXPECT_FALSE(port->PortOpen());
+        EXPECT_FALSE(Closed());
+        CloseWindow();
+    }
 }
 
 TEST_F(QvxParameterTest, TypeSixSendsNoBaudRate) {
@@ -686,7 +903,8 @@ TEST_F(QvxParameterTest, TypeSixSendsNoBaudRate) {
 
 // The switch ends the program; the child reports what it saw just before.
 void SwitchAndReport(frmMbParameter& form, sim::Device& device, FakeMainWindow& main, AppState& state,
-                     LinkContext& link, MsgBoxRecorder& boxes) {
+                     LinkContext& link, MsgBoxRecorder& boxes, const QString& fault = {}) {
+    if (!fault.isEmpty()) device.AddFault(fault);
     QObject::connect(&form, &QObject::destroyed, [&] {
         const QString notice = QStringLiteral(
             "Es wurde auf das ModBus-Protokoll mit 9600Baud (Parität = E,8,1)umgeschaltet, anschließend wird die "
@@ -711,6 +929,17 @@ void SwitchAndReport(frmMbParameter& form, sim::Device& device, FakeMainWindow& 
 TEST_F(QvxParameterTest, SwitchToModbusTellsAndEndsTheProgram) {
     OpenQvx(1);
     EXPECT_EXIT(SwitchAndReport(*form, *device, fx->main, state(), fx->link.link, boxes),
+                ::testing::ExitedWithCode(0),
+                "notice shown\npanel ModBus-Port = COM1, 9600,e,8,1\nstate 9600,e,8,1\nunlocked 1\n"
+                "modbus 3016 = 4\ndevice line 9600,e,8,1\n");
+}
+
+// The device switched but its reply was lost: it no longer answers QVX and answers Modbus at
+// the new rate, so it switched, and the program tells so and ends.
+TEST_F(QvxParameterTest, ASwitchWhoseReplyWasLostTellsAndEndsTheProgram) {
+    OpenQvx(3);
+    EXPECT_EXIT(SwitchAndReport(*form, *device, fx->main, state(), fx->link.link, boxes,
+                                QStringLiteral("short,keep=0,cmd=:TRSH 4")),
                 ::testing::ExitedWithCode(0),
                 "notice shown\npanel ModBus-Port = COM1, 9600,e,8,1\nstate 9600,e,8,1\nunlocked 1\n"
                 "modbus 3016 = 4\ndevice line 9600,e,8,1\n");
