@@ -187,4 +187,12 @@ QString QvxLinkSendCommand(LinkContext& link, const QString& command, const QvxR
     return result;
 }
 
+bool QvxLinkAnswerStoodAlone(LinkContext& link) {
+    const LinkClock::Micros lastInput = link.lastInputAt;
+    LinkWaitForQuietLine(link, PauseBeforeSend, true);
+    if (link.lastInputAt == lastInput) return true;
+    LinkSettle(link, UnansweredSettle);
+    return false;
+}
+
 }  // namespace varnex

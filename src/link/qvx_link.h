@@ -35,6 +35,11 @@ QString QvxLinkSendCommand(LinkContext& link, const QString& command);
 // which gives "#TIMEOUT_ERROR#" as above.
 using QvxReplyCheck = std::function<bool(const QString& payload)>;
 QString QvxLinkSendCommand(LinkContext& link, const QString& command, const QvxReplyCheck& belongs);
+// After an answer: waits the pause before the next command and tells whether the line stayed
+// quiet. A reply right behind an answer means that the answer was an earlier command's, late,
+// and this command's own is the one coming in: it is dropped, and the line settles as after a
+// command without an answer. Callers to whom a shifted answer matters (a parameter read) ask.
+bool QvxLinkAnswerStoodAlone(LinkContext& link);
 // Whether a reply (without its CR LF) comes from the device that `addressPrefix` (":;005")
 // addresses: its characters 3 to 5 are the address of the prefix.
 bool QvxReplyIsFrom(const QString& replyWithoutCrLf, const QString& addressPrefix);

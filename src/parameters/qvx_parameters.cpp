@@ -51,12 +51,17 @@ struct QvxRun {
         return result;
     }
 
-    // The value of a parameter's query; nothing when no reply came, or only one with another
-    // tag: the answer of another query, a late one say.
+    // The value of a parameter's query; nothing when no reply came, or only the answer of
+    // another query: one with another tag, or one right behind which the device still answers
+    // (a late answer of the query before, with the same tag, say).
     std::optional<QString> Value(const QvxParameter& p) {
         const std::optional<QString> reply =
             Send(QvxQuery(p), [&p](const QString& payload) { return QvxAnswers(p, payload); });
         if (!reply) return std::nullopt;
+        if (!QvxLinkAnswerStoodAlone(link)) {
+            unanswered = true;
+            return std::nullopt;
+        }
         return QvxExtractTaggedValue(*reply);
     }
 

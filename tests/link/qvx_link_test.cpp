@@ -282,6 +282,26 @@ TEST_F(QvxExchangeTest, ACallersCheckRefusesAnotherCommandsAnswer) {
     ExpectIdle();
 }
 
+// A reply later than the settle reaches the next command, and the device answers that one
+// right behind it: the caller that asks learns that the answer it got may not be its own, and
+// the line settles. An answer alone costs nothing: the next command goes out after its pause.
+TEST_F(QvxExchangeTest, AnAnswerWithAnotherRightBehindItDoesNotStandAlone) {
+    port.settings = QStringLiteral("9600,e,7,1");
+    AnswerLateFirst(port, 510000);
+    EXPECT_EQ(QvxLinkSendCommand(fx.link, QStringLiteral(":TRSH? 9")), QStringLiteral("#TIMEOUT_ERROR#"));
+    // The late answer of the first command, taken by the second.
+    EXPECT_EQ(QvxLinkSendCommand(fx.link, QStringLiteral(":TRSH? 10")), QStringLiteral(":TRSH? 9"));
+    EXPECT_FALSE(QvxLinkAnswerStoodAlone(fx.link));
+    const qint64 found = port.clock.Now();
+    EXPECT_EQ(QvxLinkSendCommand(fx.link, QStringLiteral(":TRSH? 11")), QStringLiteral(":TRSH? 11"));
+    EXPECT_EQ(port.onWire[2] - LineMicros(port.settings, port.sent[2].size()), found + 300000);
+    const qint64 answered = port.clock.Now();
+    EXPECT_TRUE(QvxLinkAnswerStoodAlone(fx.link));
+    EXPECT_EQ(QvxLinkSendCommand(fx.link, QStringLiteral(":TRSH? 6")), QStringLiteral(":TRSH? 6"));
+    EXPECT_EQ(port.onWire[3] - LineMicros(port.settings, port.sent[3].size()), answered + 5000);
+    ExpectIdle();
+}
+
 TEST_F(QvxExchangeTest, FramesAndRepliesAreWindows1252) {
     // A reply byte 0x80 is the euro sign, 0x9F a Y with diaeresis, 0x81 (which the code page
     // leaves open) the control of its number, in the result and in the log.

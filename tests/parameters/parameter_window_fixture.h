@@ -9,6 +9,7 @@
 
 #include <QCoreApplication>
 #include <QPointer>
+#include <algorithm>
 #include <memory>
 
 #include "parameters/frm_mb_parameter.h"
@@ -31,18 +32,21 @@ struct SimulatedLine {
         port.reset();
         device = std::make_unique<sim::Device>(config);
         port = std::make_unique<FakeSerialPort>();
+        deviceBusyUntil = 0;
         port->responder = [this](const QByteArray& frame) {
             // A device on other line settings hears only garbage.
             const std::optional<sim::Line> line = sim::ParseLine(port->settings);
             const std::optional<sim::Reply> reply =
                 device->Receive(frame, line && line->Compatible(device->CurrentLine()));
-            if (!reply) return QByteArray();
-            // A slow reply comes that much later than the request's end, on the port's clock.
-            if (reply->extraDelayMs > 0) {
-                port->ArriveAt(port->OutputDoneAt() + LinkClock::FromMs(reply->extraDelayMs), reply->bytes);
-                return QByteArray();
-            }
-            return reply->bytes;
+            if (!reply || reply->bytes.isEmpty()) return QByteArray();
+            // A slow reply comes that much later than the request's end, at the line rate, on the
+            // port's clock; the device answers the next request only after it.
+            const LinkClock::Micros due = port->OutputDoneAt() + LinkClock::FromMs(reply->extraDelayMs);
+            if (reply->extraDelayMs <= 0 && due >= deviceBusyUntil) return reply->bytes;
+            const LinkClock::Micros start = std::max(due, deviceBusyUntil);
+            deviceBusyUntil = start + LineMicros(port->settings, reply->bytes.size());
+            port->ArriveAtLineRate(start, reply->bytes);
+            return QByteArray();
         };
         fx = std::make_unique<WindowFixture>(*port);
         AppState& s = fx->state();
@@ -59,6 +63,8 @@ struct SimulatedLine {
     std::unique_ptr<sim::Device> device;
     std::unique_ptr<FakeSerialPort> port;
     std::unique_ptr<WindowFixture> fx;
+    // Until when the device is still sending a late reply.
+    LinkClock::Micros deviceBusyUntil = 0;
 };
 
 class ParameterWindowTest : public ::testing::Test {

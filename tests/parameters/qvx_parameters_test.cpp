@@ -470,9 +470,14 @@ TEST_F(QvxParameterTest, ALateReplyIsNotReadAndShiftsNoOtherValue) {
         {3, ":TRSH? 4", 300, {"chkUnterspg=1", "txtUnterSpg=300", "chkUeberSpg=2"}},
         {1, ":TRSH? 3", 300, {"txtZWarnung=80", "txtZAlarm=" + timeout, "txtRWarnung=100", "chkRWarnung=2"}},
         {1, ":TRSH? 8", 250, {"chkZe=0", "txtZWarnung=off", "txtRWarnung=100"}},
-        // Later than the line settles: it comes in while the next query (":TRSH? 15", tag
-        // "dig") waits, which then has no answer of its own either.
+        // Later than the line settles: it comes in while the next query waits, and the device
+        // answers that one right behind it. Whether the late one carries another tag (":TRSH?
+        // 15" answers with "dig") or the same (":TRSH? 10" after 9, ":TRSH? 2" after 1, ":REL? 1"
+        // after 0), the next query has no answer of its own either.
         {3, ":TRSH? 14", 510, {"txtAdresse=" + timeout, "optBaud0=off", "txtTein=2"}},
+        {3, ":TRSH? 9", 510, {"txtTein=" + timeout, "txtTan=" + timeout, "txtTab=1"}},
+        {3, ":TRSH? 1", 600, {"txtRWarnung=" + timeout, "txtRAlarm=" + timeout, "txtUnterSpg=300"}},
+        {3, ":REL? 0", 700, {"optR1no=off", "optR2nc=off", "optR2no=off", "txtAdresse=5"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.command + std::string(" ") + std::to_string(c.lateMs));
