@@ -5,7 +5,7 @@
 namespace varnex {
 
 // Open/save file dialog. Returns the chosen full path, or the unchanged preset when the user
-// cancels (that is how the tool's callers tell a cancel).
+// cancels (that is how the callers tell a cancel).
 class FileDialogHandler {
 public:
     virtual ~FileDialogHandler() = default;
