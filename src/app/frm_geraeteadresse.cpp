@@ -22,7 +22,7 @@ const QString TwelveBlanks = QString(12, QLatin1Char(' '));
 
 QString VersionText() { return QStringLiteral("V") + AppVersionText(); }
 
-void ShowNotice(const QString& text) { MsgBox(text, vbInformation, QStringLiteral("Hinweis")); }
+void ShowNotice(const QString& text) { MsgBox(text, IconInformation, QStringLiteral("Hinweis")); }
 
 }  // namespace
 
@@ -97,7 +97,7 @@ void frmGeräteadresse::btnÜbernehmen_Click() {
     const QString addressText = cmbGeraeteAdresse->currentText();
     if (!IsAcceptedDeviceAddressText(addressText, ctx_.state.IsQvx())) {
         MsgBox(QStringLiteral("Eingegebene Adresse ausserhalb des gültigen Bereiches (0, 2...247)"),
-               vbCritical, QStringLiteral("Fehler"));
+               IconCritical, QStringLiteral("Fehler"));
         CloseForm();
         return;
     }

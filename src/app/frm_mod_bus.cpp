@@ -296,7 +296,7 @@ bool frmModBus::DeviceGatePassed() const {
 }
 
 void frmModBus::ShowNotice(const char* text) {
-    MsgBox(QString::fromUtf8(text), vbInformation, QString::fromLatin1(NoticeTitle));
+    MsgBox(QString::fromUtf8(text), IconInformation, QString::fromLatin1(NoticeTitle));
 }
 
 void frmModBus::mnuMonitor_Click() {

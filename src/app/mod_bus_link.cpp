@@ -156,7 +156,7 @@ void ModBusLink::btnOk_Click() {
         }
     }
     if (state.ComPort == 0)
-        MsgBox(QStringLiteral("Ausgewählte Schnittstelle ist nicht vorhanden"), vbCritical,
+        MsgBox(QStringLiteral("Ausgewählte Schnittstelle ist nicht vorhanden"), IconCritical,
                QStringLiteral("Fehler"));
 
     const bool qvx = optBaud[QvxOption]->isChecked();
@@ -172,7 +172,7 @@ void ModBusLink::btnOk_Click() {
     } else {
         state.BaudRate = 9600;
         if (!qvx)
-            MsgBox(QStringLiteral("Baudrate nicht einstellbar. Default = 9600"), vbCritical,
+            MsgBox(QStringLiteral("Baudrate nicht einstellbar. Default = 9600"), IconCritical,
                    QStringLiteral("Fehler"));
     }
 

@@ -40,7 +40,7 @@ void IniWriteString(const AppState& state, const QString& key, const QString& va
                     const QString& section, const std::optional<QString>& filePath) {
     const QString path = FileOf(state, filePath);
     if (path.isEmpty()) {
-        MsgBox(QStringLiteral("Keine gültige Parameter-Datei vorhanden"), vbCritical,
+        MsgBox(QStringLiteral("Keine gültige Parameter-Datei vorhanden"), IconCritical,
                QStringLiteral("Fehler"));
         return;
     }
@@ -50,7 +50,7 @@ void IniWriteString(const AppState& state, const QString& key, const QString& va
 
 bool IniWriteStrings(const QString& filePath, const std::vector<ProfileEntry>& entries) {
     if (filePath.isEmpty()) {
-        MsgBox(QStringLiteral("Keine gültige Parameter-Datei vorhanden"), vbCritical,
+        MsgBox(QStringLiteral("Keine gültige Parameter-Datei vorhanden"), IconCritical,
                QStringLiteral("Fehler"));
         return false;
     }
@@ -68,10 +68,10 @@ QString IniGetCommonAppDataPath() {
         case AppDataLookup::Ok:
             return folder;
         case AppDataLookup::InvalidArgument:
-            MsgBox(QStringLiteral("Ungültiges Verzeichnis"), vbCritical, QStringLiteral("Fehler"));
+            MsgBox(QStringLiteral("Ungültiges Verzeichnis"), IconCritical, QStringLiteral("Fehler"));
             return QString();
         case AppDataLookup::FolderMissing:
-            MsgBox(QStringLiteral("Datei-Pfad nicht gefunden"), vbCritical,
+            MsgBox(QStringLiteral("Datei-Pfad nicht gefunden"), IconCritical,
                    QStringLiteral("Fehler"));
             return QString();
         case AppDataLookup::OtherFailure:

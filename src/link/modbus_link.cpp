@@ -43,7 +43,7 @@ int LineBaud(qint32 baudRate) {
 }
 
 void PortMissingMessage() {
-    MsgBox(QStringLiteral("Schnittstelle nicht vorhanden"), vbOKCancel, QStringLiteral("Fehler"));
+    MsgBox(QStringLiteral("Schnittstelle nicht vorhanden"), ButtonsOkCancel, QStringLiteral("Fehler"));
 }
 
 void LogLine(LinkContext& link, const QByteArray& frame, const QColor& colour) {

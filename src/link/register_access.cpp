@@ -76,7 +76,7 @@ QString MbExceptionDialogText(int code) {
 
 static void ShowExceptionDialog(int code) {
     const QString text = MbExceptionDialogText(code);
-    if (!text.isEmpty()) MsgBox(text, vbCritical, QString::fromLatin1(MbErrorTitle));
+    if (!text.isEmpty()) MsgBox(text, IconCritical, QString::fromLatin1(MbErrorTitle));
 }
 
 void MbCrcPrompt(LinkContext& link) {
@@ -84,8 +84,8 @@ void MbCrcPrompt(LinkContext& link) {
         "CRC-Fehler:\r\n\r\n"
         "Ok                ->  Programm fortsetzen\r\n"
         "Abbrechen  ->  Programm beenden");
-    if (MsgBox(text, vbOKCancel, QString::fromLatin1(MbErrorTitle)) != vbCancel) return;
-    MsgBox(QStringLiteral("MODBUS RTU Monitor wird beendet!"), vbOKOnly, QStringLiteral("Hinweis"));
+    if (MsgBox(text, ButtonsOkCancel, QString::fromLatin1(MbErrorTitle)) != AnswerCancel) return;
+    MsgBox(QStringLiteral("MODBUS RTU Monitor wird beendet!"), ButtonsOk, QStringLiteral("Hinweis"));
     MbLinkClosePort(link);
     MbLinkUnloadAllForms();
 }

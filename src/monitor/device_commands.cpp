@@ -37,8 +37,8 @@ constexpr std::array<DeviceCommand, 5> Commands{{
      "Das Gerät konnte nicht in den Kalibrier-Modus geschaltet werden"},
 }};
 
-void Success(const char* text) { MsgBox(QString::fromUtf8(text), vbInformation, QStringLiteral("Hinweis")); }
-void Failure(const char* text) { MsgBox(QString::fromUtf8(text), vbCritical, QStringLiteral("Fehler")); }
+void Success(const char* text) { MsgBox(QString::fromUtf8(text), IconInformation, QStringLiteral("Hinweis")); }
+void Failure(const char* text) { MsgBox(QString::fromUtf8(text), IconCritical, QStringLiteral("Fehler")); }
 
 bool SendModbus(LinkContext& link, const DeviceCommand& command) {
     if (command.id == DeviceCommandId::Calibration &&

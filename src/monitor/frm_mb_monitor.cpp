@@ -265,9 +265,9 @@ void frmMbMonitor::cmdTest_Click() { Command(DeviceCommandId::Test); }
 
 void frmMbMonitor::cmdCal_Click() {
     if (busy_) return;
-    if (MsgBox(QString::fromUtf8(CalibrationQuestion), vbOKCancel, QString::fromUtf8(CalibrationQuestionTitle)) !=
-        vbOK) {
-        MsgBox(QString::fromUtf8(CalibrationCancelled), vbInformation, QString::fromUtf8(CalibrationCancelledTitle));
+    if (MsgBox(QString::fromUtf8(CalibrationQuestion), ButtonsOkCancel, QString::fromUtf8(CalibrationQuestionTitle)) !=
+        AnswerOk) {
+        MsgBox(QString::fromUtf8(CalibrationCancelled), IconInformation, QString::fromUtf8(CalibrationCancelledTitle));
         return;
     }
     Command(DeviceCommandId::Calibration);

@@ -115,7 +115,7 @@ void frmMessReg::cmdMessRegRead_Click() {
     if (running_) return;
     const std::optional<qint16> start = MessRegStartRegister(txtMessRegNr->text());
     if (!start) {
-        MsgBox(QString::fromUtf8(InvalidMessRegMessage), vbCritical, QStringLiteral("Fehler"));
+        MsgBox(QString::fromUtf8(InvalidMessRegMessage), IconCritical, QStringLiteral("Fehler"));
         return;
     }
 

@@ -46,7 +46,7 @@ void RunMonitorLoop(LinkContext& link, MonitorWindow& window, MonitorProtocol& p
     AppState& state = link.state;
     state.MonitorRunning = true;
     if (!protocol.AddressValid(state)) {
-        MsgBox(QString::fromUtf8(InvalidAddressText), vbCritical, QStringLiteral("Fehler"));
+        MsgBox(QString::fromUtf8(InvalidAddressText), IconCritical, QStringLiteral("Fehler"));
         protocol.ClosePort(link);
         state.MonitorRunning = false;
         return;

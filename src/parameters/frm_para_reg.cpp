@@ -162,7 +162,7 @@ bool frmParaReg::ReportFailure(const QByteArray& reply, ParaRegAccess access) {
         return true;
     }
     if (const std::optional<int> code = MbExceptionCode(reply)) {
-        MsgBox(ParaRegExceptionText(*code, access), vbCritical, QString::fromLatin1(MbErrorTitle));
+        MsgBox(ParaRegExceptionText(*code, access), IconCritical, QString::fromLatin1(MbErrorTitle));
         return true;
     }
     return false;
@@ -175,7 +175,7 @@ void frmParaReg::RunClick(const std::function<ParaRegInput()>& check,
     ClearValues();
     const ParaRegInput input = check();
     if (!input.ok()) {
-        MsgBox(input.error, vbCritical, QStringLiteral("Fehler"));
+        MsgBox(input.error, IconCritical, QStringLiteral("Fehler"));
         return;
     }
     running_ = true;
@@ -210,7 +210,7 @@ void frmParaReg::cmdWrite_Click() {
                 link, link.state.DeviceAddress, input.start, 1, 2,
                 MbLinkIntegerToBytes(static_cast<qint16>(input.value)));
             if (!ReportFailure(reply, ParaRegAccess::Write))
-                MsgBox(QStringLiteral("Parameter erfolgreich geschrieben!"), vbInformation,
+                MsgBox(QStringLiteral("Parameter erfolgreich geschrieben!"), IconInformation,
                        QStringLiteral("Hinweis"));
         });
 }

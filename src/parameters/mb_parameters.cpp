@@ -18,7 +18,7 @@ const QString ErrorTitle = QStringLiteral("Fehler");
 const QString WriteErrorTitle = QStringLiteral("Write Error");
 const QString& Dashes = NoParameterText;
 
-void Critical(const QString& text, const QString& title) { MsgBox(text, vbCritical, title); }
+void Critical(const QString& text, const QString& title) { MsgBox(text, IconCritical, title); }
 void Critical(const char* text, const QString& title) { Critical(QString::fromUtf8(text), title); }
 
 QString Name(const char* control) { return QString::fromLatin1(control); }
@@ -354,7 +354,7 @@ void ChangeBaudRate(MbRun& run, const DeviceParameter& row) {
     if (run.state().BaudRate == 0) return;
     WriteValue(run, row.reg, 0, nullptr);
     MsgBox(QStringLiteral("Es wurde auf das QVX-Protokoll umgeschaltet, daher wird die Anwendung geschlossen"),
-           vbInformation, QStringLiteral("Hinweis"));
+           IconInformation, QStringLiteral("Hinweis"));
     // The device now speaks QVX: the program ends, and the user starts it again with the QVX
     // interface. The configuration file keeps the Modbus settings.
     MbLinkClosePort(run.link());

@@ -25,7 +25,7 @@ const QString Timeout = QString::fromLatin1(QvxTimeoutError);
 // The wait after the impedance switch, before its limits are read back.
 constexpr qint16 ImpedanceSettleMs = 200;
 
-void Critical(const QString& text, const QString& title = ErrorTitle) { MsgBox(text, vbCritical, title); }
+void Critical(const QString& text, const QString& title = ErrorTitle) { MsgBox(text, IconCritical, title); }
 void Critical(const char* text, const QString& title = ErrorTitle) { Critical(QString::fromUtf8(text), title); }
 
 QString Name(const char* control) { return QString::fromLatin1(control); }
@@ -543,7 +543,7 @@ void SwitchToModbus(QvxRun& run, const QvxParameter& p) {
     AppState& state = run.state;
     state.BaudRate = rate;
     state.FrameFormat = QStringLiteral(",e,8,1");
-    MsgBox(SwitchNotice(state.BaudRate), vbInformation, QStringLiteral("Hinweis"));
+    MsgBox(SwitchNotice(state.BaudRate), IconInformation, QStringLiteral("Hinweis"));
     run.ctx.main.SetPortPanel(ModbusPortPanelText(state.ComPort, state.BaudRate, state.FrameFormat));
     // The device now speaks Modbus: the program ends, and the configuration file keeps the
     // QVX settings for the next start.

@@ -127,20 +127,20 @@ void SaveParameterFile(const AppState& state, const ControlState& controls, cons
 
     const DeviceType* type = FindDeviceType(state.DeviceTypeCode);
     if (!type) {
-        MsgBox(QStringLiteral("Parameter konnten nicht gesichert werden"), vbCritical, kError);
+        MsgBox(QStringLiteral("Parameter konnten nicht gesichert werden"), IconCritical, kError);
         return;
     }
     if (!type->parameterFile) return;
 
     // One write of the whole file: a full disk or a refused folder leaves the old file whole.
     if (!IniWriteStrings(path, ParameterFileEntries(keys, state.DeviceTypeString, controls))) {
-        MsgBox(QStringLiteral("Parameter konnten nicht gesichert werden"), vbCritical, kError);
+        MsgBox(QStringLiteral("Parameter konnten nicht gesichert werden"), IconCritical, kError);
         return;
     }
     MsgBox(FillIn(QStringLiteral("Geräte-Parameter für <model> unter <path> gespeichert."),
                   {{QStringLiteral("<model>"), QString::fromLatin1(type->model)},
                    {QStringLiteral("<path>"), path}}),
-           vbInformation, kNotice);
+           IconInformation, kNotice);
 }
 
 void LoadParameterFile(const AppState& state, ControlState& controls, const ParameterFileKeys& keys,
@@ -155,7 +155,7 @@ void LoadParameterFile(const AppState& state, ControlState& controls, const Para
     if (!read && (info.exists() || info.isSymLink())) {
         MsgBox(FillIn(QStringLiteral("Parameter-Datei (<path>) kann nicht gelesen werden"),
                       {{QStringLiteral("<path>"), path}}),
-               vbCritical, kError);
+               IconCritical, kError);
         return;
     }
     const ProfileFileContent file = read.value_or(ProfileFileContent());
@@ -165,13 +165,13 @@ void LoadParameterFile(const AppState& state, ControlState& controls, const Para
                                      "Gerät (<DeviceTypeString>) geeignet"),
                       {{QStringLiteral("<NAME>"), name},
                        {QStringLiteral("<DeviceTypeString>"), state.DeviceTypeString}}),
-               vbCritical, kError);
+               IconCritical, kError);
         return;
     }
 
     const DeviceType* type = FindDeviceType(state.DeviceTypeCode);
     if (!type) {
-        MsgBox(QStringLiteral("Parameter konnten nicht eingelesen werden"), vbCritical, kError);
+        MsgBox(QStringLiteral("Parameter konnten nicht eingelesen werden"), IconCritical, kError);
         return;
     }
     if (!type->parameterFile) return;
@@ -184,12 +184,12 @@ void LoadParameterFile(const AppState& state, ControlState& controls, const Para
                                                   "ungültiger Wert für <key> in [<section>]");
         MsgBox(FillIn(text, {{QStringLiteral("<key>"), fault->key.key},
                              {QStringLiteral("<section>"), fault->key.section}}),
-               vbCritical, kError);
+               IconCritical, kError);
         return;
     }
     MsgBox(FillIn(QStringLiteral("Geräte-Parameter für <model> aus Parameter-Datei eingelesen."),
                   {{QStringLiteral("<model>"), QString::fromLatin1(type->model)}}),
-           vbInformation, kNotice);
+           IconInformation, kNotice);
 }
 
 }  // namespace varnex

@@ -13,23 +13,23 @@ public:
     int Show(const QString& text, int style, const QString& title) override {
         if (!qobject_cast<QApplication*>(QCoreApplication::instance())) {
             qWarning("MsgBox without a QApplication: %s", qPrintable(text));
-            return vbOK;
+            return AnswerOk;
         }
         QMessageBox box(QApplication::activeWindow());
         box.setWindowTitle(title);
         box.setText(text);
         box.setTextFormat(Qt::PlainText);  // texts may carry device data; never markup
         switch (style & 0x70) {
-            case vbCritical: box.setIcon(QMessageBox::Critical); break;
-            case vbInformation: box.setIcon(QMessageBox::Information); break;
+            case IconCritical: box.setIcon(QMessageBox::Critical); break;
+            case IconInformation: box.setIcon(QMessageBox::Information); break;
             default: box.setIcon(QMessageBox::NoIcon); break;
         }
-        const bool okCancel = (style & 0x07) == vbOKCancel;
+        const bool okCancel = (style & 0x07) == ButtonsOkCancel;
         box.setStandardButtons(okCancel ? (QMessageBox::Ok | QMessageBox::Cancel)
                                         : QMessageBox::Ok);
         box.setDefaultButton(QMessageBox::Ok);
         box.setEscapeButton(okCancel ? QMessageBox::Cancel : QMessageBox::Ok);
-        return box.exec() == QMessageBox::Cancel ? vbCancel : vbOK;
+        return box.exec() == QMessageBox::Cancel ? AnswerCancel : AnswerOk;
     }
 };
 

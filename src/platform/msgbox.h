@@ -6,15 +6,15 @@ namespace varnex {
 
 // Message box styles: buttons plus icon, as numbers.
 enum MsgBoxStyle : int {
-    vbOKOnly = 0,
-    vbOKCancel = 1,
-    vbCritical = 16,
-    vbInformation = 64,
+    ButtonsOk = 0,
+    ButtonsOkCancel = 1,
+    IconCritical = 16,
+    IconInformation = 64,
 };
 
 enum MsgBoxAnswer : int {
-    vbOK = 1,
-    vbCancel = 2,
+    AnswerOk = 1,
+    AnswerCancel = 2,
 };
 
 // Every message box of the program goes through MsgBox. Production shows a QMessageBox;

@@ -335,7 +335,7 @@ TEST_F(MainWindowTest, GatesByMenuAndByToolbar) {
 
             if (c.notice) {
                 EXPECT_EQ(boxes.boxes(),
-                          (QList<RecordedBox>{{QString::fromUtf8(c.notice), vbInformation, QStringLiteral("Hinweis")}}));
+                          (QList<RecordedBox>{{QString::fromUtf8(c.notice), IconInformation, QStringLiteral("Hinweis")}}));
             } else {
                 EXPECT_TRUE(boxes.boxes().isEmpty());
             }

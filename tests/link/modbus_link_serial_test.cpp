@@ -134,7 +134,7 @@ private:
     std::thread thread_;
 };
 
-const RecordedBox PortMissingBox{QStringLiteral("Schnittstelle nicht vorhanden"), vbOKCancel,
+const RecordedBox PortMissingBox{QStringLiteral("Schnittstelle nicht vorhanden"), ButtonsOkCancel,
                                  QStringLiteral("Fehler")};
 
 // The production port on COM1 = the pty; every other COM number names no device.

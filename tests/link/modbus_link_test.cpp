@@ -29,7 +29,7 @@ using test::RecordedBox;
 
 QByteArray Hex(const char* hex) { return QByteArray::fromHex(hex); }
 
-const RecordedBox PortMissingBox{QStringLiteral("Schnittstelle nicht vorhanden"), vbOKCancel,
+const RecordedBox PortMissingBox{QStringLiteral("Schnittstelle nicht vorhanden"), ButtonsOkCancel,
                                  QStringLiteral("Fehler")};
 
 // A scripted port whose bytes can also arrive in pieces: each WaitForInput delivers the next

@@ -101,7 +101,7 @@ public:
     ~ReportingBoxes() override { SetMsgBoxHandler(nullptr); }
     int Show(const QString& text, int, const QString&) override {
         std::fprintf(stderr, "box: %s\n", qPrintable(text));
-        return vbOK;
+        return AnswerOk;
     }
 };
 

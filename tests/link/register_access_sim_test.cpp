@@ -85,7 +85,7 @@ TEST_F(RegisterAccessSimTest, DeviceFaultsReachTheUserAsTheirDialogs) {
     device.AddFault(badCrc);
     MbLinkOpenPort(fx.link);
     EXPECT_EQ(MbReadRegisters(fx.link, 3005, 1), QByteArray("EXCEP_4"));
-    boxes.Answer(vbOK);
+    boxes.Answer(AnswerOk);
     EXPECT_EQ(MbReadRegisters(fx.link, 3005, 1), QByteArray("CRC_TIMEOUT"));
     EXPECT_EQ(MbReadRegisters(fx.link, 3005, 1), QByteArray::number(*device.Parameter(3005)));
     MbLinkClosePort(fx.link);

@@ -188,14 +188,14 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(RegisterAccessTest, OkInTheCrcPromptGoesOnWithTheResultAndKeepsThePortOpen) {
     port.replies = {DamagedReply()};
-    boxes.Answer(vbOK);
+    boxes.Answer(AnswerOk);
     EXPECT_EQ(MbReadRegisters(fx.link, 3001, 1), QByteArray("CRC_TIMEOUT"));
     EXPECT_THAT(boxes.boxes(), ::testing::ElementsAre(CrcPromptBox));
     EXPECT_TRUE(port.open);
 
     boxes.clear();
     port.replies = {DamagedReply()};
-    boxes.Answer(vbOK);
+    boxes.Answer(AnswerOk);
     EXPECT_FALSE(MbWriteRegisters(fx.link, 3001, 1, 2, Hex("0005")));
     EXPECT_THAT(boxes.boxes(), ::testing::ElementsAre(CrcPromptBox));
     EXPECT_TRUE(port.open);
@@ -210,7 +210,7 @@ public:
         QString flat = text;
         flat.replace(QStringLiteral("\r\n"), QStringLiteral("|"));
         std::fprintf(stderr, "box %d %s: %s\n", style, qPrintable(title), qPrintable(flat));
-        return vbCancel;
+        return AnswerCancel;
     }
 };
 class ReportingPort : public FakeSerialPort {

@@ -405,7 +405,7 @@ TEST_F(BatMonitorTest, NoRunForABadAddressOrUnderQvx) {
     fx.state().DeviceAddress = 91;
     w.cmdRunMonitor->click();
     EXPECT_EQ(boxes.boxes(), (QList<test::RecordedBox>{{QStringLiteral("Keine gültige ModBus-Adresse vorhanden"),
-                                                         vbCritical, QStringLiteral("Fehler")}}));
+                                                         IconCritical, QStringLiteral("Fehler")}}));
     fx.state().DeviceAddress = 5;
     fx.state().FrameFormat = QStringLiteral(",e,7,1");
     w.cmdRunMonitor->click();

@@ -524,7 +524,7 @@ TEST_F(MonitorWindowTest, ARejectedModbusCommandShowsTheDialogThenItsFailure) {
 
 TEST_F(MonitorWindowTest, CalibrationAsksFirstAndACancelSendsNothing) {
     Open();
-    boxes.Answer(vbCancel);
+    boxes.Answer(AnswerCancel);
     form->cmdCal->click();
     EXPECT_EQ(boxes.boxes(),
               (QList<RecordedBox>{{QStringLiteral("Das SENTROVA an den Kalibrieradapter anschließen und anschließend "

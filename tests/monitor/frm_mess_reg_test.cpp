@@ -159,7 +159,7 @@ TEST_F(MessRegWindowTest, EntryChecksRefuseBeforeReading) {
         Read(QString::fromUtf8(c.text));
         if (c.start < 0) {
             EXPECT_THAT(boxes.boxes(), ElementsAre(RecordedBox{QStringLiteral("Keine gültige Registeradresse vorhanden."),
-                                                               vbCritical, QStringLiteral("Fehler")}));
+                                                               IconCritical, QStringLiteral("Fehler")}));
             EXPECT_TRUE(device.Log().isEmpty());
             EXPECT_EQ(port.OpenCount(), opens);
             EXPECT_EQ(Results(), lastRead);
@@ -187,7 +187,7 @@ TEST_F(MessRegWindowTest, FailedReadsShowTheirResultTextsAndNoDecodedFields) {
     fault.times = 1;
     device.AddFault(fault);
     Read(QStringLiteral("1000"));
-    EXPECT_THAT(boxes.boxes(), ElementsAre(RecordedBox{QStringLiteral("Interner Fehler"), vbCritical,
+    EXPECT_THAT(boxes.boxes(), ElementsAre(RecordedBox{QStringLiteral("Interner Fehler"), IconCritical,
                                                        QStringLiteral("MODBUS-Fehler")}));
     EXPECT_EQ(Results(), (QStringList{" 2.5", "EXCEP_4", "", "EXCEP_4", "", "EXCEP_4", "", "EXCEP_4", "", "1",
                                       "Isolationsfehler"}));
@@ -199,10 +199,10 @@ TEST_F(MessRegWindowTest, FailedReadsShowTheirResultTextsAndNoDecodedFields) {
     bad.reg = 1000;
     bad.times = 1;
     device.AddFault(bad);
-    boxes.Answer(vbOK);
+    boxes.Answer(AnswerOk);
     Read(QStringLiteral("1000"));
     ASSERT_EQ(boxes.boxes().size(), 1);
-    EXPECT_EQ(boxes.boxes()[0].style, vbOKCancel);
+    EXPECT_EQ(boxes.boxes()[0].style, ButtonsOkCancel);
     EXPECT_EQ(Text("lblMessVal"), QStringLiteral("CRC_TIMEOUT"));
     EXPECT_EQ(Text("lblAlarmTxt"), QStringLiteral("Alarm"));
     EXPECT_FALSE(port.PortOpen());
@@ -218,10 +218,10 @@ TEST_F(MessRegWindowTest, AnOverlongDescriptionReplyIsAFailedRead) {
     garbage.reg = 1003;
     garbage.bytes = frame;
     device.AddFault(garbage);
-    boxes.Answer(vbOK);
+    boxes.Answer(AnswerOk);
     Read(QStringLiteral("1000"));
     ASSERT_EQ(boxes.boxes().size(), 1);
-    EXPECT_EQ(boxes.boxes()[0].style, vbOKCancel);
+    EXPECT_EQ(boxes.boxes()[0].style, ButtonsOkCancel);
     EXPECT_EQ(Text("lblMessBeschreibung"), QStringLiteral("CRC_TIMEOUT"));
     EXPECT_EQ(Text("lblBezTxt"), QString());
 }

@@ -206,7 +206,7 @@ TEST_F(ParaRegWindowTest, InputChecksRefuseBeforeSendingAndPassTheirBounds) {
             Write(QString::fromUtf8(c.start), QString::fromUtf8(c.count), QString::fromUtf8(c.value));
         }
         if (c.message) {
-            EXPECT_THAT(boxes.boxes(), ElementsAre(RecordedBox{QString::fromUtf8(c.message), vbCritical,
+            EXPECT_THAT(boxes.boxes(), ElementsAre(RecordedBox{QString::fromUtf8(c.message), IconCritical,
                                                                QStringLiteral("Fehler")}));
             EXPECT_TRUE(device.Log().isEmpty());
             EXPECT_EQ(port.OpenCount(), opens);
@@ -258,7 +258,7 @@ TEST_F(ParaRegWindowTest, WritingMinusOneSendsFFFFAndReportsSuccess) {
     EXPECT_EQ(device.Log()[0].raw.left(9).toHex().toUpper(), QByteArray("07100BBD000102FFFF"));
     EXPECT_EQ(device.Parameter(3005), 0xFFFF);
     EXPECT_THAT(boxes.boxes(), ElementsAre(RecordedBox{QStringLiteral("Parameter erfolgreich geschrieben!"),
-                                                       vbInformation, QStringLiteral("Hinweis")}));
+                                                       IconInformation, QStringLiteral("Hinweis")}));
     EXPECT_TRUE(TableEmpty());
     EXPECT_FALSE(port.PortOpen());
 
@@ -287,7 +287,7 @@ TEST_F(ParaRegWindowTest, ExceptionsShowTheirTextsAndNoData) {
         {200, "Unbekannter Ausnahmecode 200", "Unbekannter Ausnahmecode 200"},
     };
     const auto modbusError = [](const char* text) {
-        return RecordedBox{QString::fromUtf8(text), vbCritical, QStringLiteral("MODBUS-Fehler")};
+        return RecordedBox{QString::fromUtf8(text), IconCritical, QStringLiteral("MODBUS-Fehler")};
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.code);
@@ -316,16 +316,16 @@ TEST_F(ParaRegWindowTest, ADamagedReplyAsksAndOkGoesOnWithoutData) {
     bad.kind = sim::FaultKind::BadCheck;
     bad.times = 2;
     device.AddFault(bad);
-    boxes.Answer(vbOK);
+    boxes.Answer(AnswerOk);
     Read(QStringLiteral("9800"), QStringLiteral("2"));
-    EXPECT_THAT(boxes.boxes(), ElementsAre(RecordedBox{CrcPromptText, vbOKCancel, QStringLiteral("MODBUS-Fehler")}));
+    EXPECT_THAT(boxes.boxes(), ElementsAre(RecordedBox{CrcPromptText, ButtonsOkCancel, QStringLiteral("MODBUS-Fehler")}));
     EXPECT_TRUE(TableEmpty());
     EXPECT_FALSE(port.PortOpen());
 
     boxes.clear();
-    boxes.Answer(vbOK);
+    boxes.Answer(AnswerOk);
     Write(QStringLiteral("3005"), QStringLiteral("1"), QStringLiteral("9"));
-    EXPECT_THAT(boxes.boxes(), ElementsAre(RecordedBox{CrcPromptText, vbOKCancel, QStringLiteral("MODBUS-Fehler")}));
+    EXPECT_THAT(boxes.boxes(), ElementsAre(RecordedBox{CrcPromptText, ButtonsOkCancel, QStringLiteral("MODBUS-Fehler")}));
     EXPECT_FALSE(port.PortOpen());
 }
 
@@ -335,7 +335,7 @@ TEST_F(ParaRegWindowTest, CancelInTheCrcPromptEndsTheProgram) {
         EXPECT_EXIT(
             {
                 test::MsgBoxRecorder inner;
-                inner.Answer(vbCancel);
+                inner.Answer(AnswerCancel);
                 sim::Fault bad;
                 bad.kind = sim::FaultKind::BadCheck;
                 device.AddFault(bad);

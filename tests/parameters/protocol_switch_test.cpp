@@ -30,7 +30,7 @@ public:
                 writes += QStringLiteral(" %1=%2").arg(r.start).arg((quint8(r.data[0]) << 8) | quint8(r.data[1]));
         std::fprintf(stderr, "box %d %s: %s | written:%s\n", style, qPrintable(title), qPrintable(text), qPrintable(writes));
         std::fflush(stderr);
-        return vbOK;
+        return AnswerOk;
     }
 
 private:

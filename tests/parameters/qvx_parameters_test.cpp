@@ -28,9 +28,9 @@ const QString SilentWrite = QStringLiteral(
     "Das Gerät hat auf einen oder mehrere Befehle nicht geantwortet. Diese Parameter wurden "
     "möglicherweise nicht gesetzt.");
 
-RecordedBox Error(const char* text) { return {QString::fromUtf8(text), vbCritical, QStringLiteral("Fehler")}; }
-RecordedBox Error(const QString& text) { return {text, vbCritical, QStringLiteral("Fehler")}; }
-RecordedBox WriteError(const QString& text) { return {text, vbCritical, QStringLiteral("Write Error")}; }
+RecordedBox Error(const char* text) { return {QString::fromUtf8(text), IconCritical, QStringLiteral("Fehler")}; }
+RecordedBox Error(const QString& text) { return {text, IconCritical, QStringLiteral("Fehler")}; }
+RecordedBox WriteError(const QString& text) { return {text, IconCritical, QStringLiteral("Write Error")}; }
 
 class QvxParameterTest : public ParameterWindowTest {
 protected:
@@ -915,7 +915,7 @@ void SwitchAndReport(frmMbParameter& form, sim::Device& device, FakeMainWindow& 
             "Es wurde auf das ModBus-Protokoll mit 9600Baud (Parität = E,8,1)umgeschaltet, anschließend wird die "
             "Parameter-Eingabe beendet. Es muss sichergestellt sein, dass die Parität am SENTROVA dementsprechend "
             "eingestellt ist!");
-        if (boxes.boxes() == QList<RecordedBox>{{notice, vbInformation, QStringLiteral("Hinweis")}})
+        if (boxes.boxes() == QList<RecordedBox>{{notice, IconInformation, QStringLiteral("Hinweis")}})
             std::fprintf(stderr, "notice shown\n");
         std::fprintf(stderr, "panel %s\n", qPrintable(main.portPanel));
         std::fprintf(stderr, "state %d%s\n", state.BaudRate, qPrintable(state.FrameFormat));

@@ -65,13 +65,13 @@ TEST(MsgBox, ShowsTheStyleTitleAndTextAndReturnsTheAnswer) {
         int answer;
     };
     const Case cases[] = {
-        {vbOKOnly, QMessageBox::NoIcon, QMessageBox::Ok, QMessageBox::Ok, vbOK},
-        {vbOKCancel, QMessageBox::NoIcon, QMessageBox::Ok | QMessageBox::Cancel,
-         QMessageBox::Cancel, vbCancel},
-        {vbOKCancel, QMessageBox::NoIcon, QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Ok,
-         vbOK},
-        {vbCritical, QMessageBox::Critical, QMessageBox::Ok, QMessageBox::Ok, vbOK},
-        {vbInformation, QMessageBox::Information, QMessageBox::Ok, QMessageBox::Ok, vbOK},
+        {ButtonsOk, QMessageBox::NoIcon, QMessageBox::Ok, QMessageBox::Ok, AnswerOk},
+        {ButtonsOkCancel, QMessageBox::NoIcon, QMessageBox::Ok | QMessageBox::Cancel,
+         QMessageBox::Cancel, AnswerCancel},
+        {ButtonsOkCancel, QMessageBox::NoIcon, QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Ok,
+         AnswerOk},
+        {IconCritical, QMessageBox::Critical, QMessageBox::Ok, QMessageBox::Ok, AnswerOk},
+        {IconInformation, QMessageBox::Information, QMessageBox::Ok, QMessageBox::Ok, AnswerOk},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.style);
@@ -107,7 +107,7 @@ TEST(QtTranslations, TheToolkitsOwnTextsAreGerman) {
     });
     MsgBox(QStringLiteral("CRC-Fehler:\r\n\r\nOk                ->  Programm fortsetzen\r\n"
                           "Abbrechen  ->  Programm beenden"),
-           vbOKCancel, QStringLiteral("MODBUS-Fehler"));
+           ButtonsOkCancel, QStringLiteral("MODBUS-Fehler"));
     EXPECT_EQ(ok, QStringLiteral("OK"));
     EXPECT_EQ(cancel, QStringLiteral("Abbrechen"));
     EXPECT_GE(size.width(), textSize.width());
@@ -128,16 +128,16 @@ TEST(QtTranslations, TheToolkitsOwnTextsAreGerman) {
 TEST(MsgBox, AnInstalledHandlerTakesEveryBox) {
     {
         test::MsgBoxRecorder recorder;
-        recorder.Answer(vbCancel);
-        EXPECT_EQ(MsgBox("A", vbOKCancel, "T1"), vbCancel);
-        EXPECT_EQ(MsgBox("B", vbInformation, "T2"), vbOK);
+        recorder.Answer(AnswerCancel);
+        EXPECT_EQ(MsgBox("A", ButtonsOkCancel, "T1"), AnswerCancel);
+        EXPECT_EQ(MsgBox("B", IconInformation, "T2"), AnswerOk);
         EXPECT_EQ(recorder.boxes(),
-                  (QList<test::RecordedBox>{{"A", vbOKCancel, "T1"}, {"B", vbInformation, "T2"}}));
+                  (QList<test::RecordedBox>{{"A", ButtonsOkCancel, "T1"}, {"B", IconInformation, "T2"}}));
     }
     // Removed again: the real box is back.
     SeenBox seen;
     AnswerNextBox(&seen, QMessageBox::Ok);
-    EXPECT_EQ(MsgBox("C", vbOKOnly, "T3"), vbOK);
+    EXPECT_EQ(MsgBox("C", ButtonsOk, "T3"), AnswerOk);
     EXPECT_EQ(seen.text, "C");
 }
 

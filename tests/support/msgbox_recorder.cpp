@@ -12,7 +12,7 @@ int MsgBoxRecorder::Show(const QString& text, int style, const QString& title) {
         const RecordedBox shown = boxes_.back();  // the handler may show further boxes
         onShow(shown);
     }
-    return answers_.isEmpty() ? vbOK : answers_.takeFirst();
+    return answers_.isEmpty() ? AnswerOk : answers_.takeFirst();
 }
 
 QStringList MsgBoxRecorder::texts() const {

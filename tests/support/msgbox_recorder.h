@@ -16,7 +16,7 @@ struct RecordedBox {
 };
 
 // Installs itself as the message-box handler for its lifetime. Records every box and answers
-// from the script of answers (vbOK once the script is used up).
+// from the script of answers (AnswerOk once the script is used up).
 class MsgBoxRecorder : public MsgBoxHandler {
 public:
     MsgBoxRecorder();
