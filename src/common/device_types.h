@@ -58,13 +58,6 @@ enum class RelayAlarms : quint8 {
     WithBattery,      // ten, battery voltage among them
 };
 
-// Which response-delay boxes the parameter window shows under Modbus.
-enum class DelayBoxes : quint8 {
-    Untouched,  // as they are
-    Common,     // one delay for both relays
-    Split,      // a delay per relay
-};
-
 struct DeviceType {
     quint8 code;
     std::vector<const char*> modbusIdentities;  // the identity texts that give the code
@@ -79,7 +72,6 @@ struct DeviceType {
     qint32 rfDisplayLimit;  // kOhm; 0: the fault resistances always show "---"
     RangeSet ranges;
     RelayAlarms relayAlarms;
-    DelayBoxes delayBoxes;
     // Whether the parameter window saves and loads its parameters as a file (with the keys of
     // the parameters it has).
     bool parameterFile;

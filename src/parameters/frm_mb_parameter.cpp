@@ -433,7 +433,6 @@ void frmMbParameter::Form_Load() {
     const int code = ctx_.state.DeviceTypeCode;
     if (!ctx_.state.IsQvx()) {
         ApplyRelayBitCaptions(code);
-        ApplyResponseDelayBoxes(code);
         varnex::SetEnabled(*this,
                            {"Frame14", "chkCalTest", "Frame8", "optBaud0", "Frame9", "optNo", "optEven", "optOdd",
                             "cmd_Para_File_open", "cmd_Para_File_Save"},
@@ -470,15 +469,6 @@ void frmMbParameter::ApplyRelayBitCaptions(int typeCode) {
             box->setEnabled(caption != QLatin1StringView(UnusedAlarmBitCaption));
         }
     }
-}
-
-void frmMbParameter::ApplyResponseDelayBoxes(int typeCode) {
-    const DelayBoxes boxes = DeviceTypeOf(typeCode).delayBoxes;
-    if (boxes == DelayBoxes::Untouched) return;
-    const bool split = boxes == DelayBoxes::Split;
-    SetVisible(QStringLiteral("txtTan1"), split);
-    SetVisible(QStringLiteral("txtTan2"), split);
-    SetVisible(QStringLiteral("txtTan"), !split);
 }
 
 void frmMbParameter::ApplyRangeCaptions(int typeCode) {

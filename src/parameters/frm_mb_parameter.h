@@ -117,7 +117,6 @@ private:
 
     // The load's per-type set-up under Modbus.
     void ApplyRelayBitCaptions(int typeCode);
-    void ApplyResponseDelayBoxes(int typeCode);
     void ApplyRangeCaptions(int typeCode);
 
     // Runs one read or write with the stop-on-close guard.

@@ -112,6 +112,9 @@ const std::vector<SetupRow>& SetupTable() {
         {{"Frame21", "optAuto_08s", "optAuto_2s", "opt_08s", "opt_2s", "opt_8s"},
          {Disable, Disable, Enable, Disable, Disable}},
         {{"Frame22", "optGENmode", "optDCmode"}, {Disable, Disable, Disable, Enable, Disable}},
+        // One response delay for both relays, or one each with its caption.
+        {{"txtTan"}, {Show, Show, Hide, Show, Show}},
+        {{"txtTan1", "Label1", "txtTan2", "Label2"}, {Hide, Hide, Show, Hide, Hide}},
     };
     return table;
 }

@@ -207,8 +207,8 @@ const std::vector<SetupRow>& SetupTable() {
         {{"Frame6", "chkMemory"}, {Enable, Keep, Keep, Keep, Keep}},
         {{"Frame22", "optGENmode", "optDCmode"}, {Disable, Disable, Disable, Enable, Disable}},
         {{"txtTan"}, {Show, Show, Hide, Show, Show}},
-        {{"txtTan1"}, {Hide, Hide, Show, Hide, Hide}},
-        {{"txtTan2"}, {Hide, Hide, Hide, Hide, Hide}},
+        {{"txtTan1", "Label1"}, {Hide, Hide, Show, Hide, Hide}},
+        {{"txtTan2", "Label2"}, {Hide, Hide, Hide, Hide, Hide}},
         // No baud index: the device keeps its baud rate under QVX.
         ByFeature({"Frame8", "optBaud0", "optBaud1200", "optBaud2400", "optBaud4800", "optBaud9600", "optBaud19200",
                    "optBaud38400", "optBaud57600", "optBaud115200"},

@@ -47,7 +47,6 @@ TEST(DeviceTypes, AnyOtherCodeIsAPlainTypeWithEveryFeatureAndNothingOfItsOwn) {
     EXPECT_EQ(other.rfDisplayLimit, 0);
     EXPECT_EQ(other.ranges, RangeSet::Other);
     EXPECT_EQ(other.relayAlarms, RelayAlarms::None);
-    EXPECT_EQ(other.delayBoxes, DelayBoxes::Untouched);
     EXPECT_FALSE(other.parameterFile);
     EXPECT_EQ(other.model, nullptr);
 }

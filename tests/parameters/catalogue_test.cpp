@@ -199,15 +199,12 @@ TEST(ParameterCatalogue, EveryRowHasItsPlaceInEachSequenceAndFile) {
     }
 }
 
-TEST(ParameterCatalogue, TheDelayBoxesATypeShowsAreThoseOfTheDelaysItHas) {
+TEST(ParameterCatalogue, ATypeHasEitherTheCommonDelayOrOnePerRelay) {
     for (const DeviceType& type : DeviceTypes()) {
         SCOPED_TRACE(type.code);
         const bool split = Parameter(ParamId::Tan1).types.Matches(type);
         EXPECT_EQ(split, Parameter(ParamId::Tan2).types.Matches(type));
         EXPECT_NE(split, Parameter(ParamId::Tan).types.Matches(type));
-        if (type.delayBoxes != DelayBoxes::Untouched) {
-            EXPECT_EQ(type.delayBoxes == DelayBoxes::Split, split);
-        }
     }
 }
 

@@ -321,7 +321,7 @@ TEST_F(ParameterWindowTest, ResponseDelayBoxesPerType) {
 }
 
 // Whichever response-delay boxes show stand on the line of their label, the K1 and K2 boxes
-// under their captions, and none covers another (type 6 shows all three).
+// under their captions, and none covers another.
 TEST_F(ParameterWindowTest, ResponseDelayBoxesStandBesideTheirLabel) {
     const struct {
         int type;
@@ -367,7 +367,7 @@ TEST_F(ParameterWindowTest, ResponseDelayBoxesStandBesideTheirLabel) {
     }
 }
 
-TEST_F(ParameterWindowTest, TypeSixUnderModbusLoadsOnWithoutRelayCaptionsOrDelaySwitch) {
+TEST_F(ParameterWindowTest, TypeSixUnderModbusLoadsOnWithoutRelayCaptions) {
     ConnectAndOpen(6);
     ASSERT_NE(form, nullptr);
     EXPECT_FALSE(form->subWindow()->isHidden());
@@ -376,10 +376,10 @@ TEST_F(ParameterWindowTest, TypeSixUnderModbusLoadsOnWithoutRelayCaptionsOrDelay
         EXPECT_EQ(form->AlarmBit(1, bit)->text(), QStringLiteral("-"));
         EXPECT_TRUE(OwnEnabled(form->AlarmBit(1, bit)));
     }
-    // The delay boxes as created; the read fills the common one.
+    // The one delay box the type reads and writes, filled by the read.
     EXPECT_TRUE(OwnVisible(form->TextBox("txtTan")));
-    EXPECT_TRUE(OwnVisible(form->TextBox("txtTan1")));
-    EXPECT_TRUE(OwnVisible(form->TextBox("txtTan2")));
+    EXPECT_FALSE(OwnVisible(form->TextBox("txtTan1")));
+    EXPECT_FALSE(OwnVisible(form->TextBox("txtTan2")));
     EXPECT_EQ(form->TextBox("txtTan")->text(), QStringLiteral("1"));
     // The read and the range captions of code 6 happen as for every other code.
     EXPECT_EQ(form->TextBox("txtRWarnung")->text(), QStringLiteral("100"));

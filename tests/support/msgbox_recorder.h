@@ -3,6 +3,7 @@
 #include <QList>
 #include <QString>
 #include <functional>
+#include <ostream>
 
 #include "platform/msgbox.h"
 
@@ -14,6 +15,10 @@ struct RecordedBox {
     QString title;
     bool operator==(const RecordedBox&) const = default;
 };
+// For test failure output: the box as the user would read it.
+inline void PrintTo(const RecordedBox& box, std::ostream* os) {
+    *os << box.style << " \"" << box.title.toStdString() << "\": \"" << box.text.toStdString() << "\"";
+}
 
 // Installs itself as the message-box handler for its lifetime. Records every box and answers
 // from the script of answers (AnswerOk once the script is used up).
