@@ -185,6 +185,18 @@ double TextToNumber(const QString& text) {
     return negative ? -value : value;
 }
 
+std::optional<double> LeadingNumber(const QString& text) {
+    // The characters TextToNumber skips anywhere in the text.
+    QString compact;
+    for (const QChar c : text)
+        if (c != u' ' && c != u'\t' && c != u'\n') compact.append(c);
+    qsizetype i = 0;
+    if (i < compact.size() && (compact[i] == u'+' || compact[i] == u'-')) ++i;
+    if (i < compact.size() && compact[i] == u'.') ++i;
+    if (i >= compact.size() || !IsAsciiDigit(compact[i])) return std::nullopt;
+    return TextToNumber(text);
+}
+
 QString NumberToText(double value) { return WithSignBlank(PlainText(value, 15)); }
 QString NumberToText(float value) { return WithSignBlank(PlainText(static_cast<double>(value), 7)); }
 QString NumberToText(qint64 value) {
@@ -242,6 +254,16 @@ std::optional<double> LocaleTextToNumber(const QString& text) {
     if (trimmed.isEmpty()) return std::nullopt;
     bool ok = false;
     const double value = QLocale().toDouble(trimmed, &ok);
+    if (!ok || !std::isfinite(value)) return std::nullopt;
+    return value;
+}
+
+std::optional<double> TypedTextToNumber(const QString& text) {
+    if (const std::optional<double> value = LocaleTextToNumber(text)) return value;
+    QLocale plain = QLocale::c();
+    plain.setNumberOptions(QLocale::RejectGroupSeparator);
+    bool ok = false;
+    const double value = plain.toDouble(text.trimmed(), &ok);
     if (!ok || !std::isfinite(value)) return std::nullopt;
     return value;
 }

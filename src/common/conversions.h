@@ -15,6 +15,9 @@ namespace varnex {
 // are skipped; an optional sign, digits, at most one "." and an optional exponent are read;
 // reading stops at the first other character. No digits gives 0. Never fails.
 double TextToNumber(const QString& text);
+// TextToNumber of a text that starts with a number (blanks skipped), such as a value a
+// device sent; std::nullopt for one that does not (empty, "---", "dig ?"), which is never 0.
+std::optional<double> LeadingNumber(const QString& text);
 
 // Decimal text with "." as point, a leading blank for zero and positive values, "-" for
 // negative ones, no leading zero before the point (" .5"), no grouping. Singles carry up to
@@ -44,6 +47,12 @@ std::optional<bool> TextToBoolean(const QString& text);
 // The whole text (blanks around allowed) as a number of the user's locale, its decimal and
 // group separators accepted. Anything else: std::nullopt.
 std::optional<double> LocaleTextToNumber(const QString& text);
+
+// A number as a user types it into a box: the whole text (blanks around allowed) read in the
+// user's locale, or, where the locale cannot read it, with "." as decimal point and no digit
+// grouping (the form the device and the files use). A text that is a number only in part
+// ("7,9" where "," is no decimal point, "42s", "4 2") or no number: std::nullopt, never the part.
+std::optional<double> TypedTextToNumber(const QString& text);
 
 // Rounded to `decimals`, a half away from zero, with the locale's decimal separator and a
 // leading zero; grouped with the locale's group separator when `grouped` is true.

@@ -223,9 +223,9 @@ bool WriteValue(MbRun& run, const DeviceParameter& row, qint16 value, const char
 }
 
 // The checked number of a limit, rounded as it goes out; nothing (after the range message)
-// when the text holds no number in the range.
+// when the text is no number in the range.
 std::optional<qint16> CheckedLimit(const QString& text, const WriteRange& range) {
-    const std::optional<double> v = LimitTextValue(text);
+    const std::optional<double> v = TypedTextToNumber(text);
     if (!v || !range.Contains(*v)) {
         Critical(range.message, ErrorTitle);
         return std::nullopt;
@@ -320,15 +320,16 @@ void ShowPortPanel(MbRun& run) {
 void ChangeAddress(MbRun& run, const DeviceParameter& row) {
     const QString text = run.c.Text(Name(row.FirstControl()));
     const WriteRange range = *ModbusWriteRange(row.id, run.code);
-    const std::optional<double> v = LimitTextValue(text);
+    const std::optional<double> v = TypedTextToNumber(text);
     if (!v || !range.Contains(*v)) {
         Critical(range.message, ErrorTitle);
         return;
     }
-    if (*v == run.state().DeviceAddress) return;
+    // The number that goes out is the one the program then talks to.
     const qint16 address = *RoundToInteger<qint16>(*v);
+    if (address == run.state().DeviceAddress) return;
     if (!WriteValue(run, row.reg, address, row.writeError)) return;
-    ReopenPort(run, [&text](AppState& state) { MbLinkSetDeviceAddress(state, text); });
+    ReopenPort(run, [address](AppState& state) { MbLinkSetDeviceAddress(state, QString::number(address)); });
     run.ctx.main.SetAddressPanel(QStringLiteral("ModBus-Geräteadresse = ") + NumberToText(run.state().DeviceAddress));
 }
 
@@ -385,18 +386,6 @@ RegisterRead ClassifyRegisterRead(const QByteArray& result) {
     r.text = QString::fromLatin1(result);
     r.value = static_cast<quint16>(value);
     return r;
-}
-
-std::optional<double> LimitTextValue(const QString& text) {
-    // The characters TextToNumber skips anywhere in the text.
-    QString compact;
-    for (const QChar c : text)
-        if (c != QLatin1Char(' ') && c != QLatin1Char('\t') && c != QLatin1Char('\n')) compact.append(c);
-    qsizetype i = 0;
-    if (i < compact.size() && (compact[i] == QLatin1Char('+') || compact[i] == QLatin1Char('-'))) ++i;
-    if (i < compact.size() && compact[i] == QLatin1Char('.')) ++i;
-    if (i >= compact.size() || !compact[i].isDigit() || compact[i].unicode() > 127) return std::nullopt;
-    return TextToNumber(text);
 }
 
 QString ModbusPortPanelText(qint16 comPort, qint32 baudRate, const QString& frameFormat) {

@@ -33,11 +33,6 @@ struct RegisterRead {
 // "CRC_TIMEOUT" (the reply did not fit the request).
 RegisterRead ClassifyRegisterRead(const QByteArray& result);
 
-// The number a limit's text box holds, as the write checks it: TextToNumber of the text,
-// but only when the text starts with a number (blanks skipped). A text without one (empty,
-// "---", a result code such as "CRC_TIMEOUT") holds no value: it is never written as 0.
-std::optional<double> LimitTextValue(const QString& text);
-
 // The port panel after a change of parity or baud rate: "ModBus-Port = COM3, 19200,e,8,1".
 QString ModbusPortPanelText(qint16 comPort, qint32 baudRate, const QString& frameFormat);
 

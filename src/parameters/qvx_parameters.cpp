@@ -137,7 +137,7 @@ void ShowNotRead(QvxRun& run, const DeviceParameter& row, const QvxParameter& p)
 bool HoldsValue(const QvxParameter& p, const QString& value) {
     if (value == Off)
         return p.coding != QvxCoding::Text && p.coding != QvxCoding::Switch && p.coding != QvxCoding::Options;
-    return LimitTextValue(value).has_value();
+    return LeadingNumber(value).has_value();
 }
 
 // A code that fits none of the parameter's choices: its message, and the control keeps what
@@ -319,7 +319,7 @@ void WriteLimit(QvxRun& run, const DeviceParameter& row, const QvxParameter& p) 
     const char* box = row.FirstControl();
     if (NotRead(run, box)) return;
     const std::optional<WriteRange> range = QvxWriteRange(row.id, run.type);
-    const std::optional<double> v = LimitTextValue(run.c.Text(Name(box)));
+    const std::optional<double> v = TypedTextToNumber(run.c.Text(Name(box)));
     if (!v || !range->Contains(*v)) {
         Critical(range->message);
         return;
@@ -396,7 +396,7 @@ void WriteRLimit(QvxRun& run, const DeviceParameter& row, const QvxParameter& p)
     if (NotRead(run, row.FirstControl())) return;
     const QString text = c.Text(box);
     const bool z = run.device.Is(DeviceFamily::Impedance) && ImpedanceOnAndRead(run);
-    const std::optional<double> v = LimitTextValue(text);
+    const std::optional<double> v = TypedTextToNumber(text);
     if (text == Off || (z && v == 0.0)) {
         if (z) c.SetCheckState(Name(row.qvxWrite.flag), 0);
         c.SetText(box, Off);
@@ -421,7 +421,7 @@ void WriteVoltage(QvxRun& run, const DeviceParameter& row, const QvxParameter& p
     const QString box = Name(row.FirstControl());
     const QString flag = Name(row.qvxWrite.flag);
     const std::optional<WriteRange> range = QvxWriteRange(row.id, run.type);
-    const std::optional<double> v = c.Text(box) == Off ? std::optional<double>(0) : LimitTextValue(c.Text(box));
+    const std::optional<double> v = c.Text(box) == Off ? std::optional<double>(0) : TypedTextToNumber(c.Text(box));
     if (v && *v <= row.qvxWrite.flagAbove) {
         c.SetCheckState(flag, 0);
         c.SetText(box, Off);
@@ -454,7 +454,7 @@ void ChangeAddress(QvxRun& run, const DeviceParameter& row, const QvxParameter& 
     const char* box = row.FirstControl();
     if (NotRead(run, box)) return;
     const WriteRange range = *QvxWriteRange(row.id, run.type);
-    const std::optional<double> v = LimitTextValue(run.c.Text(Name(box)));
+    const std::optional<double> v = TypedTextToNumber(run.c.Text(Name(box)));
     if (!v || *v != std::floor(*v) || !range.Contains(*v)) {
         Critical(range.message);
         return;

@@ -67,6 +67,19 @@ TEST(TextToNumber, ReadsTheLeadingNumberTheSameInEveryLocale) {
     }
 }
 
+TEST(LeadingNumber, TheNumberATextStartsWithOrNone) {
+    const std::optional<double> none;
+    const std::pair<QString, std::optional<double>> cases[] = {
+        {"12abc", 12}, {" -5", -5}, {".5", 0.5}, {"-.5", -0.5}, {"1 2", 12}, {"7,9", 7}, {"0", 0},
+        {"", none}, {"   ", none}, {"---", none}, {"dig ?", none}, {"+", none}, {"-.", none}, {"E5", none},
+        {QStringLiteral("１２"), none}, {"#TIMEOUT_ERROR#", none},
+    };
+    for (const auto& [text, expected] : cases) {
+        SCOPED_TRACE("[" + text.toStdString() + "]");
+        EXPECT_EQ(LeadingNumber(text), expected);
+    }
+}
+
 TEST(NumberToText, WritesBasicStyleDecimalText) {
     struct FloatCase {
         float value;
@@ -209,6 +222,63 @@ TEST(LocaleTextToNumber, ReadsTheWholeTextInTheUsersLocale) {
             SCOPED_TRACE(std::string(locale) + " [" + text.toStdString() + "]");
             EXPECT_EQ(LocaleTextToNumber(text), fails);
             EXPECT_FALSE(IsNumericText(text));
+        }
+    }
+}
+
+TEST(TypedTextToNumber, TheWholeTextInTheLocaleOrWithAPointNeverAPartOfIt) {
+    struct Case {
+        const char* locale;
+        QString text;
+        std::optional<double> expected;
+    };
+    const std::optional<double> fails;
+    const Case cases[] = {
+        // The user's locale first, grouping included.
+        {"de_DE", "11,5", 11.5},
+        {"de_DE", " 7,9 ", 7.9},
+        {"de_DE", "1.000", 1000},
+        {"de_DE", "2.505", 2505},
+        {"de_DE", "1.000,5", 1000.5},
+        {"de_DE", "-3", -3},
+        {"en_US", "1,000", 1000},
+        {"en_US", "11.5", 11.5},
+        // Where the locale cannot read it, "." is the decimal point.
+        {"de_DE", "11.5", 11.5},
+        {"de_DE", "10.5", 10.5},
+        {"de_DE", ".5", 0.5},
+        {"de_DE", "1e2", 100},
+        // A number in part is no number.
+        {"en_US", "11,5", fails},
+        {"en_US", "7,9", fails},
+        {"de_DE", "7,9s", fails},
+        {"de_DE", "4 2", fails},
+        {"de_DE", " 4 2s", fails},
+        {"de_DE", "12abc", fails},
+        {"de_DE", "1,5,5", fails},
+        {"de_DE", "1.5.5", fails},
+        {"de_DE", "11.5,5", fails},
+        {"en_US", "1,000.5.5", fails},
+        {"de_DE", "1.000 V", fails},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.locale) + " [" + c.text.toStdString() + "]");
+        LocaleScope scope(c.locale);
+        EXPECT_EQ(TypedTextToNumber(c.text), c.expected);
+    }
+    const QString neverNumbers[] = {"", "   ", "---", "CRC_TIMEOUT", "EXCEP_2", "#TIMEOUT_ERROR#", "off",
+                                    "nan", "inf", "-", "1e999", "0x10", "5&x"};
+    for (const char* locale : kLocales) {
+        LocaleScope scope(locale);
+        for (const QString& text : neverNumbers) {
+            SCOPED_TRACE(std::string(locale) + " [" + text.toStdString() + "]");
+            EXPECT_EQ(TypedTextToNumber(text), fails);
+        }
+        // Whole numbers read the same in every locale, as TextToNumber reads them.
+        for (const QString& text : {QStringLiteral("0"), QStringLiteral("250"), QStringLiteral(" 5000 "),
+                                    QStringLiteral("+7"), QStringLiteral("-1")}) {
+            SCOPED_TRACE(std::string(locale) + " [" + text.toStdString() + "]");
+            EXPECT_EQ(TypedTextToNumber(text), TextToNumber(text));
         }
     }
 }

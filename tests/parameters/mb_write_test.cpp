@@ -148,9 +148,10 @@ const RangeCase kRangeCases[] = {
     {5, "txtTan", "100", 3019, -1, "Ungültiger Ansprechwert für K1 und K2. Tan1+2 = 0...99s."},
     {5, "txtTab", "99", 3020, 99, nullptr},
     {5, "txtTab", "100", 3020, -1, "Ungültiger Ansprechwert. Tab = 0...99s."},
-    // The leading number counts, as everywhere in the program.
-    {5, "txtTab", " 4 2s", 3020, 42, nullptr},
-    {5, "txtTab", "7,9", 3020, 7, nullptr},
+    // A text that is a number only in part is refused, never written as that part (more
+    // forms, in other locales, in typed_numbers_test.cpp).
+    {5, "txtTab", " 4 2s", 3020, -1, "Ungültiger Ansprechwert. Tab = 0...99s."},
+    {5, "txtTab", "7,9", 3020, -1, "Ungültiger Ansprechwert. Tab = 0...99s."},
     // A text that holds no number is refused, never written as 0.
     {5, "txtTab", "", 3020, -1, "Ungültiger Ansprechwert. Tab = 0...99s."},
     {5, "txtTab", "---", 3020, -1, "Ungültiger Ansprechwert. Tab = 0...99s."},
@@ -190,18 +191,22 @@ TEST_F(MbWriteTest, EachLimitAgainstItsRangeAtAndBeyondTheBounds) {
     }
 }
 
-TEST_F(MbWriteTest, TheImpedancePrewarningIsWrittenAsTheNumberThatWasChecked) {
-    // A German user's "2.505" is 2.505 to the check; it goes out as that number rounded, not
-    // as 2505 read with the locale's group separator.
+TEST_F(MbWriteTest, TheImpedancePrewarningIsCheckedAndWrittenAsOneNumber) {
+    // A German user's "2.505" is 2505 to the check and to the write: out of range, so nothing
+    // goes out (neither 2505 after a check of 2.505 nor 3); "12abc" is no number.
     QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
     ConnectAndOpen(1);
-    form->TextBox("txtZWarnung")->setText(QStringLiteral("2.505"));
+    for (const char* text : {"2.505", "12abc"}) {
+        SCOPED_TRACE(text);
+        form->TextBox("txtZWarnung")->setText(QString::fromLatin1(text));
+        Write();
+        EXPECT_EQ(WrittenTo(3001), std::nullopt);
+        EXPECT_EQ(boxes.boxes(), QList<RecordedBox>{Error("Ungültiger Ansprechwert. Zan = 2...500k.")});
+    }
+    form->TextBox("txtZWarnung")->setText(QStringLiteral("2,505"));
     Write();
     EXPECT_EQ(WrittenTo(3001), 3);
     EXPECT_TRUE(boxes.boxes().isEmpty());
-    form->TextBox("txtZWarnung")->setText(QStringLiteral("12abc"));
-    Write();
-    EXPECT_EQ(WrittenTo(3001), 12);
     QLocale::setDefault(QLocale::c());
 }
 

@@ -612,13 +612,22 @@ TEST_F(QvxParameterTest, RangeChecksShowTheirMessageAndSendNothingForThatParamet
 
 TEST_F(QvxParameterTest, OnlyTheCheckedWholeNumberGoesOut) {
     const std::pair<const char*, int> cases[] = {
-        {"12abc", 12}, {"7.4", 7}, {"9.5", 10}, {"5&x", 5}, {" 3 ", 3}, {"1e1", 10},
+        {"7.4", 7}, {"9.5", 10}, {" 3 ", 3}, {"1e1", 10},
+        // A number only in part goes nowhere.
+        {"12abc", -1}, {"5&x", -1},
     };
     OpenQvx(3);
     for (const auto& [text, value] : cases) {
         SCOPED_TRACE(text);
+        const std::optional<quint16> before = device->Parameter(3020);
         form->TextBox("txtTab")->setText(QString::fromLatin1(text));
         Write();
+        if (value < 0) {
+            EXPECT_EQ(boxes.boxes(), (QList<RecordedBox>{Error("Ungültiger Ansprechwert. Tab = 0...99s.")}));
+            EXPECT_EQ(Commands().find(":CAN 11\n"), std::string::npos) << Commands();
+            EXPECT_EQ(device->Parameter(3020), before);
+            continue;
+        }
         EXPECT_NE(Commands().find(":CAN 11\n:TRSH " + std::to_string(value) + "\n"), std::string::npos) << Commands();
         EXPECT_TRUE(boxes.boxes().isEmpty());
         EXPECT_EQ(device->Parameter(3020), value);
@@ -789,12 +798,18 @@ TEST_F(QvxParameterTest, AddressChangeGoesToTheOldAddressThenUsesTheNewOne) {
     EXPECT_EQ(Commands().find(":CAN 14"), std::string::npos);
     for (const sim::Request& r : device->Log()) EXPECT_EQ(r.raw.left(5), ":;033");
 
-    // 0 is a valid address, and an address is taken as its whole number only.
+    // 0 is a valid address; an address goes out as its digits only, and a text that is a
+    // number only in part is refused.
     form->TextBox("txtAdresse")->setText(QStringLiteral("0"));
     Write();
     EXPECT_EQ(device->Address(), 0);
     EXPECT_EQ(state().QvxAddressPrefix, QStringLiteral(":;000"));
     form->TextBox("txtAdresse")->setText(QStringLiteral("12abc"));
+    Write();
+    EXPECT_EQ(boxes.boxes(), (QList<RecordedBox>{Error("Eingegebene Adresse ausserhalb des gültigen Bereiches (0, 3...90)")}));
+    EXPECT_EQ(Commands().find(":CAN 14"), std::string::npos);
+    EXPECT_EQ(state().QvxAddressPrefix, QStringLiteral(":;000"));
+    form->TextBox("txtAdresse")->setText(QStringLiteral(" 12 "));
     Write();
     EXPECT_EQ(device->Log().back().command, QStringLiteral(":TRSH 12"));
     EXPECT_EQ(state().QvxAddressPrefix, QStringLiteral(":;012"));
