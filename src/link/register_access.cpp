@@ -124,20 +124,25 @@ QByteArray MbReadRegisterBytes(LinkContext& link, qint16 startRegister, qint16 c
     return MbIsResultCode(result) ? result : ReplyDataBytes(result);
 }
 
-bool MbWriteRegisters(LinkContext& link, qint16 startRegister, quint8 count, quint8 byteCount,
-                      const QByteArray& data) {
+MbWriteOutcome MbWriteRegistersOutcome(LinkContext& link, qint16 startRegister, quint8 count, quint8 byteCount,
+                                       const QByteArray& data) {
     const QByteArray result = MbLinkWriteMultipleRegisters(link, link.state.DeviceAddress,
                                                            startRegister, count, byteCount, data);
-    if (startRegister == BaudRateRegister || startRegister == ParityRegister) return true;
+    if (startRegister == BaudRateRegister || startRegister == ParityRegister) return MbWriteOutcome::Written;
     if (IsCrcTimeout(result)) {
         MbCrcPrompt(link);
-        return false;
+        return MbWriteOutcome::Unanswered;
     }
     if (const std::optional<int> code = MbExceptionCode(result)) {
         ShowExceptionDialog(*code);
-        return false;
+        return MbWriteOutcome::Refused;
     }
-    return true;
+    return MbWriteOutcome::Written;
+}
+
+bool MbWriteRegisters(LinkContext& link, qint16 startRegister, quint8 count, quint8 byteCount,
+                      const QByteArray& data) {
+    return MbWriteRegistersOutcome(link, startRegister, count, byteCount, data) == MbWriteOutcome::Written;
 }
 
 QString MbReadRegisterText(LinkContext& link, qint16 reg) {

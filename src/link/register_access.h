@@ -20,6 +20,12 @@ QByteArray MbReadRegisters(LinkContext& link, qint16 startRegister, qint16 count
 QByteArray MbReadRegisterBytes(LinkContext& link, qint16 startRegister, qint16 count);
 bool MbWriteRegisters(LinkContext& link, qint16 startRegister, quint8 count, quint8 byteCount,
                       const QByteArray& data);
+// What became of a write: confirmed (for registers 3016 and 3017 always), refused by the
+// device with an exception, or unanswered ("CRC_TIMEOUT": no reply or a damaged one). The same
+// write and dialogs as MbWriteRegisters, for callers that stop when the device is gone.
+enum class MbWriteOutcome { Written, Refused, Unanswered };
+MbWriteOutcome MbWriteRegistersOutcome(LinkContext& link, qint16 startRegister, quint8 count, quint8 byteCount,
+                                       const QByteArray& data);
 
 // True for "CRC_TIMEOUT" and every "EXCEP_..." result.
 bool MbIsResultCode(const QByteArray& result);

@@ -363,6 +363,11 @@ void frmMbParameter::SetVisible(const QString& control, bool visible) {
     if (QWidget* widget = Control(control)) widget->setVisible(visible);
 }
 
+bool frmMbParameter::IsEnabled(const QString& control) const {
+    const QWidget* widget = Control(control);
+    return widget && !widget->testAttribute(Qt::WA_ForceDisabled);
+}
+
 bool frmMbParameter::IsHidden(const QString& control) const {
     const QWidget* widget = Control(control);
     return !widget || widget->isHidden();

@@ -69,10 +69,9 @@ public:
     // works on a destroyed window.
     bool RunActive() const { return runDepth_ > 0; }
 
-    // ParameterControls. Only switches and alarm words need not-read marks: a failed text box
-    // shows the result text, which no write accepts, and a failed option group is left with no
-    // option selected, which writes nothing. A check box's change of state, by the user too,
-    // lifts its mark.
+    // ParameterControls. A text box needs no not-read mark: after a failed read it shows the
+    // result text, which no write takes. A check box's change of state and an option chosen,
+    // by the user too, lift the mark of their parameter.
     QString Text(const QString& control) const override;
     void SetText(const QString& control, const QString& text) override;
     int CheckState(const QString& control) const override;
@@ -84,6 +83,7 @@ public:
     void SetEnabled(const QString& control, bool enabled) override;
     void SetVisible(const QString& control, bool visible) override;
     bool IsHidden(const QString& control) const override;
+    bool IsEnabled(const QString& control) const override;
     void SetCaption(const QString& control, const QString& caption) override;
     void MarkNotRead(ParamId id) override { notRead_.insert(id); }
     void MarkRead(ParamId id) override { notRead_.remove(id); }

@@ -1,5 +1,6 @@
 #include "parameters/mb_parameters.h"
 
+#include <QStringList>
 #include <algorithm>
 #include <vector>
 
@@ -23,7 +24,10 @@ void Critical(const char* text, const QString& title) { Critical(QString::fromUt
 
 QString Name(const char* control) { return QString::fromLatin1(control); }
 
-// One read or write: the controls, the program's context and the connected type.
+using Rows = std::vector<const DeviceParameter*>;
+
+// One read or write: the controls, the program's context and the connected type, and what
+// became of the parameters.
 struct MbRun {
     MbRun(ParameterControls& controls, AppContext& context)
         : c(controls), ctx(context), code(context.state.DeviceTypeCode), type(DeviceTypeOf(code)) {}
@@ -36,27 +40,62 @@ struct MbRun {
     AppContext& ctx;
     int code;
     const DeviceType& type;
+    // The read: what could not be read. The write: what it left out because its read had
+    // failed.
+    Rows notRead;
+    // The write: what the device confirmed, what it did not set, and the request it left
+    // unanswered, after which the write stops (also after an unanswered read within it).
+    Rows written;
+    Rows notWritten;
+    const DeviceParameter* unanswered = nullptr;
+    bool stopped = false;
 };
+
+// "a, b, c"; "keine" for none.
+QString Titles(const Rows& rows) {
+    if (rows.empty()) return QStringLiteral("keine");
+    QStringList titles;
+    for (const DeviceParameter* row : rows) titles << QString::fromUtf8(row->title);
+    return titles.join(QStringLiteral(", "));
+}
 
 // ---- reading ----------------------------------------------------------------------------
 
 RegisterRead ReadRegister(MbRun& run, qint16 reg) { return ClassifyRegisterRead(MbReadRegisters(run.link(), reg, 1)); }
 
-// Puts a read result into the parameter's controls. A failed read leaves a visible "not
-// read" state that no write sends: the text box shows the result text, a choice is left
-// with no option, a switch or alarm word keeps its state and is marked.
+// A parameter that could not be read shows so, and no write sends what its controls show:
+// a text box shows the result text (which is the mark: no write takes it), a check box the
+// dimmed state, an option group no option; the others are marked.
+void ShowNotRead(MbRun& run, const DeviceParameter& row, const RegisterRead& r) {
+    ParameterControls& c = run.c;
+    const QString first = Name(row.FirstControl());
+    switch (row.kind) {
+    case ParamKind::Limit: c.SetText(first, r.text); break;
+    case ParamKind::Switch: c.ShowCheckNotRead(first); break;
+    case ParamKind::Choice: c.ClearOptions(first); break;
+    case ParamKind::AlarmWord:
+        for (const ParamControl& bit : row.controls) c.ShowCheckNotRead(Name(bit.name));
+        break;
+    }
+    // After showing it: setting a control lifts a mark.
+    if (row.kind != ParamKind::Limit) c.MarkNotRead(row.id);
+    run.notRead.push_back(&row);
+}
+
+// Puts a read result into the parameter's controls; a value that fits none of the
+// control's choices leaves it as it is, with the parameter's message.
 void ApplyRead(MbRun& run, const DeviceParameter& row, const RegisterRead& r) {
+    if (r.Failed()) {
+        ShowNotRead(run, row, r);
+        return;
+    }
     ParameterControls& c = run.c;
     const QString first = Name(row.FirstControl());
     switch (row.kind) {
     case ParamKind::Limit:
         c.SetText(first, r.text);
         return;
-    case ParamKind::Switch: {
-        if (r.Failed()) {
-            c.MarkNotRead(row.id);
-            return;
-        }
+    case ParamKind::Switch:
         if (*r.value == 0 || *r.value == 1) {
             c.SetCheckState(first, *r.value);
             c.MarkRead(row.id);
@@ -64,28 +103,18 @@ void ApplyRead(MbRun& run, const DeviceParameter& row, const RegisterRead& r) {
             Critical(row.readError, ErrorTitle);
         }
         return;
-    }
-    case ParamKind::Choice: {
-        if (r.Failed()) {
-            c.ClearOptions(first);
-            return;
-        }
+    case ParamKind::Choice:
         if (const ParamControl* option = row.ControlForCode(*r.value)) {
             c.SetOptionSelected(Name(option->name), true);
+            c.MarkRead(row.id);
         } else if (row.readError) {
             Critical(row.readError, ErrorTitle);
         }
         return;
-    }
-    case ParamKind::AlarmWord: {
-        if (r.Failed()) {
-            c.MarkNotRead(row.id);
-            return;
-        }
+    case ParamKind::AlarmWord:
         for (const ParamControl& bit : row.controls) c.SetCheckState(Name(bit.name), (*r.value >> bit.code) & 1);
         c.MarkRead(row.id);
         return;
-    }
     }
 }
 
@@ -134,7 +163,7 @@ void ReadImpedanceSwitch(MbRun& run, const DeviceParameter& row) {
     }
     SetEnabled(c, {row.FirstControl(), "Frame11"}, true);
     if (r.Failed()) {
-        c.MarkNotRead(row.id);
+        ShowNotRead(run, row, r);
     } else if (*r.value == 0 || *r.value == 1) {
         c.SetCheckState(Name(row.FirstControl()), *r.value);
         c.MarkRead(row.id);
@@ -164,7 +193,10 @@ void ReadZLimit(MbRun& run, const DeviceParameter& row) {
     if (run.ZOn()) {
         const RegisterRead r = ReadRegister(run, row.reg);
         SetEnabled(run.c, {box, row.label.name}, true);
-        run.c.SetText(Name(box), r.text);
+        if (r.Failed())
+            ShowNotRead(run, row, r);
+        else
+            run.c.SetText(Name(box), r.text);
     } else {
         run.c.SetText(Name(box), Dashes);
         SetEnabled(run.c, {box, row.label.name}, true);
@@ -210,17 +242,35 @@ bool ReadStage(MbRun& run, Stage stage) {
 
 // ---- writing ----------------------------------------------------------------------------
 
-// One register, one request; a failure gets the parameter's "Write Error" box after the
-// link's own dialog.
-bool WriteValue(MbRun& run, qint16 reg, qint16 value, const char* failure) {
-    const bool ok = MbWriteRegisters(run.link(), reg, 1, 2, MbLinkIntegerToBytes(value));
-    if (!ok && failure) Critical(failure, WriteErrorTitle);
-    return ok;
+// What one step of the write did.
+enum class Step {
+    NotDue,      // nothing to set: an interface setting as it is, a limit of a measurement that is off
+    Written,     // the device confirmed it
+    NotWritten,  // refused by its check, no choice made, or refused by the device (after its boxes)
+    NotRead,     // left out: its read failed
+    Unanswered,  // no answer: the device is gone, the write stops
+};
+
+// One register, one request. A refusal by the device gets the parameter's "Write Error" box
+// after the link's own dialog; no answer gets the CRC prompt only, the box after the stop
+// says the rest.
+Step WriteValue(MbRun& run, qint16 reg, qint16 value, const char* failure) {
+    switch (MbWriteRegistersOutcome(run.link(), reg, 1, 2, MbLinkIntegerToBytes(value))) {
+    case MbWriteOutcome::Written: return Step::Written;
+    case MbWriteOutcome::Refused:
+        if (failure) Critical(failure, WriteErrorTitle);
+        return Step::NotWritten;
+    case MbWriteOutcome::Unanswered: return Step::Unanswered;
+    }
+    return Step::NotWritten;
 }
 
-bool WriteValue(MbRun& run, const DeviceParameter& row, qint16 value, const char* failure = nullptr) {
+Step WriteValue(MbRun& run, const DeviceParameter& row, qint16 value, const char* failure = nullptr) {
     return WriteValue(run, row.RegisterFor(run.code), value, failure ? failure : row.writeError);
 }
+
+// A text box that shows what a failed read returned ("CRC_TIMEOUT", "EXCEP_4").
+bool ShowsFailedRead(const QString& text) { return MbIsResultCode(text.toLatin1()); }
 
 // The checked number of a limit, rounded as it goes out; nothing (after the range message)
 // when the text is no number in the range.
@@ -233,17 +283,19 @@ std::optional<qint16> CheckedLimit(const QString& text, const WriteRange& range)
     return RoundToInteger<qint16>(*v);
 }
 
-void WriteLimit(MbRun& run, const DeviceParameter& row) {
+Step WriteLimit(MbRun& run, const DeviceParameter& row) {
     const std::optional<WriteRange> range = ModbusWriteRange(row.id, run.code);
-    if (!range) return;
-    if (const std::optional<qint16> value = CheckedLimit(run.c.Text(Name(row.FirstControl())), *range))
-        WriteValue(run, row, *value);
+    if (!range) return Step::NotDue;
+    const QString text = run.c.Text(Name(row.FirstControl()));
+    if (ShowsFailedRead(text)) return Step::NotRead;
+    const std::optional<qint16> value = CheckedLimit(text, *range);
+    return value ? WriteValue(run, row, *value) : Step::NotWritten;
 }
 
-void WriteSwitch(MbRun& run, const DeviceParameter& row) {
-    if (run.c.IsNotRead(row.id)) return;
+Step WriteSwitch(MbRun& run, const DeviceParameter& row) {
+    if (run.c.IsNotRead(row.id)) return Step::NotRead;
     const bool on = run.c.CheckState(Name(row.FirstControl())) != 0;
-    WriteValue(run, row, on ? 1 : 0);
+    return WriteValue(run, row, on ? 1 : 0);
 }
 
 // The selected option of a choice row; nullptr when none is selected.
@@ -253,54 +305,62 @@ const ParamControl* SelectedOption(MbRun& run, const DeviceParameter& row) {
     return nullptr;
 }
 
-void WriteChoice(MbRun& run, const DeviceParameter& row) {
+Step WriteChoice(MbRun& run, const DeviceParameter& row) {
+    if (run.c.IsNotRead(row.id)) return Step::NotRead;
     const ParamControl* option = SelectedOption(run, row);
     if (!option) {
         if (row.noChoiceMessage) Critical(row.noChoiceMessage, QString::fromUtf8(row.noChoiceTitle));
-        return;
+        return Step::NotWritten;
     }
-    WriteValue(run, row, static_cast<qint16>(option->code), option->writeError);
+    return WriteValue(run, row, static_cast<qint16>(option->code), option->writeError);
 }
 
-void WriteAlarmWord(MbRun& run, const DeviceParameter& row) {
-    if (run.c.IsNotRead(row.id)) return;
+Step WriteAlarmWord(MbRun& run, const DeviceParameter& row) {
+    if (run.c.IsNotRead(row.id)) return Step::NotRead;
     quint16 word = 0;
     for (const ParamControl& bit : row.controls)
         if (run.c.CheckState(Name(bit.name)) == 1) word |= quint16(1u << bit.code);
-    WriteValue(run, row, static_cast<qint16>(word));
+    return WriteValue(run, row, static_cast<qint16>(word));
 }
 
-void WriteParameter(MbRun& run, const DeviceParameter& row) {
+Step WriteParameter(MbRun& run, const DeviceParameter& row) {
     switch (row.kind) {
-    case ParamKind::Limit: WriteLimit(run, row); return;
-    case ParamKind::Switch: WriteSwitch(run, row); return;
-    case ParamKind::Choice: WriteChoice(run, row); return;
-    case ParamKind::AlarmWord: WriteAlarmWord(run, row); return;
+    case ParamKind::Limit: return WriteLimit(run, row);
+    case ParamKind::Switch: return WriteSwitch(run, row);
+    case ParamKind::Choice: return WriteChoice(run, row);
+    case ParamKind::AlarmWord: return WriteAlarmWord(run, row);
     }
+    return Step::NotDue;
 }
 
-// A Z limit box that shows "---" gets the device's stored limit once the measurement is on.
-void RereadZLimit(MbRun& run, const DeviceParameter& limit) {
+// A Z limit box that shows "---" gets the device's stored limit once the measurement is on;
+// false when the device left the read unanswered.
+bool RereadZLimit(MbRun& run, const DeviceParameter& limit) {
     const char* box = limit.FirstControl();
-    if (run.c.Text(Name(box)) != Dashes) return;
+    if (run.c.Text(Name(box)) != Dashes) return true;
     const RegisterRead r = ReadRegister(run, limit.reg);
     SetEnabled(run.c, {box, limit.label.name}, true);
     run.c.SetText(Name(box), r.text);
+    return !r.unanswered;
 }
 
 // The impedance switch; the Z limits then show what the device holds.
-void WriteImpedanceSwitch(MbRun& run, const DeviceParameter& mode) {
+Step WriteImpedanceSwitch(MbRun& run, const DeviceParameter& mode) {
     ParameterControls& c = run.c;
-    if (c.IsNotRead(mode.id)) return;
+    if (c.IsNotRead(mode.id)) return Step::NotRead;
     const bool on = c.CheckState(Name(mode.FirstControl())) != 0;
-    if (!WriteValue(run, mode, on ? 1 : 0)) return;
+    const Step step = WriteValue(run, mode, on ? 1 : 0);
+    if (step != Step::Written) return step;
     for (ParamId id : {ParamId::ZWarnung, ParamId::ZAlarm}) {
         const DeviceParameter& limit = Parameter(id);
-        if (!on)
+        if (!on) {
             c.SetText(Name(limit.FirstControl()), Dashes);
-        else
-            RereadZLimit(run, limit);
+        } else if (!RereadZLimit(run, limit)) {
+            run.stopped = true;
+            break;
+        }
     }
+    return step;
 }
 
 // The device takes a new address, parity or baud rate at once: the port is opened again with
@@ -317,46 +377,73 @@ void ShowPortPanel(MbRun& run) {
     run.ctx.main.SetPortPanel(ModbusPortPanelText(s.ComPort, s.BaudRate, s.FrameFormat));
 }
 
-void ChangeAddress(MbRun& run, const DeviceParameter& row) {
+// Whether the address box asks for another address than the device's.
+bool AddressAsked(MbRun& run, const DeviceParameter& row) {
+    const std::optional<double> v = TypedTextToNumber(run.c.Text(Name(row.FirstControl())));
+    return !v || RoundToInteger<qint16>(*v) != qint16(run.state().DeviceAddress);
+}
+
+Step ChangeAddress(MbRun& run, const DeviceParameter& row) {
     const QString text = run.c.Text(Name(row.FirstControl()));
+    if (ShowsFailedRead(text)) return Step::NotRead;
     const WriteRange range = *ModbusWriteRange(row.id, run.code);
     const std::optional<double> v = TypedTextToNumber(text);
     if (!v || !range.Contains(*v)) {
         Critical(range.message, ErrorTitle);
-        return;
+        return Step::NotWritten;
     }
+    if (!AddressAsked(run, row)) return Step::NotDue;
     // The number that goes out is the one the program then talks to.
     const qint16 address = *RoundToInteger<qint16>(*v);
-    if (address == run.state().DeviceAddress) return;
-    if (!WriteValue(run, row.reg, address, row.writeError)) return;
+    const Step step = WriteValue(run, row.reg, address, row.writeError);
+    if (step != Step::Written) return step;
     ReopenPort(run, [address](AppState& state) { MbLinkSetDeviceAddress(state, QString::number(address)); });
     run.ctx.main.SetAddressPanel(QStringLiteral("ModBus-Geräteadresse = ") + NumberToText(run.state().DeviceAddress));
+    return step;
 }
 
-void ChangeParity(MbRun& run, const DeviceParameter& row) {
+// The port's frame format of parity code 0, 1 or 2 (none, odd, even).
+QString ModbusFrameFormat(int parityCode) {
     static const char* const frames[] = {",n,8,1", ",o,8,1", ",e,8,1"};
+    return QString::fromLatin1(frames[parityCode]);
+}
+
+// The parity option selected, when it differs from the port's frame format.
+const ParamControl* ParityAsked(MbRun& run, const DeviceParameter& row) {
     const ParamControl* option = SelectedOption(run, row);
-    if (!option) return;
-    const QString frame = QString::fromLatin1(frames[option->code]);
-    if (run.state().FrameFormat == frame) return;
+    return option && run.state().FrameFormat != ModbusFrameFormat(option->code) ? option : nullptr;
+}
+
+Step ChangeParity(MbRun& run, const DeviceParameter& row) {
+    if (run.c.IsNotRead(row.id)) return Step::NotRead;
+    const ParamControl* option = ParityAsked(run, row);
+    if (!option) return Step::NotDue;
+    const QString frame = ModbusFrameFormat(option->code);
     WriteValue(run, row.reg, static_cast<qint16>(option->code), nullptr);
     ReopenPort(run, [&frame](AppState& state) { state.FrameFormat = frame; });
     ShowPortPanel(run);
+    return Step::Written;
 }
 
-void ChangeBaudRate(MbRun& run, const DeviceParameter& row) {
+// The baud option selected, when it asks for another rate or for the QVX protocol.
+const ParamControl* BaudAsked(MbRun& run, const DeviceParameter& row) {
     const ParamControl* option = SelectedOption(run, row);
-    if (!option) return;
+    if (!option) return nullptr;
+    const qint32 rate = BaudRateOfCode(option->code);  // 0 for QVX
+    return run.state().BaudRate != rate ? option : nullptr;
+}
+
+Step ChangeBaudRate(MbRun& run, const DeviceParameter& row) {
+    if (run.c.IsNotRead(row.id)) return Step::NotRead;
+    const ParamControl* option = BaudAsked(run, row);
+    if (!option) return Step::NotDue;
+    WriteValue(run, row.reg, static_cast<qint16>(option->code), nullptr);
     if (option->code != 0) {
         const qint32 rate = BaudRateOfCode(option->code);
-        if (run.state().BaudRate == rate) return;
-        WriteValue(run, row.reg, static_cast<qint16>(option->code), nullptr);
         ReopenPort(run, [rate](AppState& state) { state.BaudRate = rate; });
         ShowPortPanel(run);
-        return;
+        return Step::Written;
     }
-    if (run.state().BaudRate == 0) return;
-    WriteValue(run, row.reg, 0, nullptr);
     MsgBox(QStringLiteral("Es wurde auf das QVX-Protokoll umgeschaltet, daher wird die Anwendung geschlossen"),
            IconInformation, QStringLiteral("Hinweis"));
     // The device now speaks QVX: the program ends, and the user starts it again with the QVX
@@ -364,6 +451,57 @@ void ChangeBaudRate(MbRun& run, const DeviceParameter& row) {
     MbLinkClosePort(run.link());
     run.c.CloseForProtocolSwitch();
     MbLinkUnloadAllForms();
+    return Step::Written;
+}
+
+Step RunWriteStep(MbRun& run, const DeviceParameter& row) {
+    switch (row.mbWrite.rule) {
+    case MbWrite::Value: return WriteParameter(run, row);
+    case MbWrite::ImpedanceSwitch: return WriteImpedanceSwitch(run, row);
+    case MbWrite::WhileImpedanceOn: return run.ZOn() ? WriteParameter(run, row) : Step::NotDue;
+    case MbWrite::Address: return ChangeAddress(run, row);
+    case MbWrite::Parity: return ChangeParity(run, row);
+    case MbWrite::Baud: return ChangeBaudRate(run, row);
+    }
+    return Step::NotDue;
+}
+
+// After a stop: whether the step would have had something to set.
+bool WasDue(MbRun& run, const DeviceParameter& row) {
+    switch (row.mbWrite.rule) {
+    case MbWrite::Value:
+    case MbWrite::ImpedanceSwitch: return true;
+    case MbWrite::WhileImpedanceOn: return run.ZOn();
+    case MbWrite::Address: return AddressAsked(run, row);
+    case MbWrite::Parity: return ParityAsked(run, row) != nullptr;
+    case MbWrite::Baud: return BaudAsked(run, row) != nullptr;
+    }
+    return true;
+}
+
+void Record(MbRun& run, const DeviceParameter& row, Step step) {
+    switch (step) {
+    case Step::NotDue: return;
+    case Step::Written: run.written.push_back(&row); return;
+    case Step::NotRead:
+        run.notRead.push_back(&row);
+        run.notWritten.push_back(&row);
+        return;
+    case Step::NotWritten: run.notWritten.push_back(&row); return;
+    case Step::Unanswered:
+        run.unanswered = &row;
+        run.stopped = true;
+        return;
+    }
+}
+
+QString DeviceLostText(const MbRun& run) {
+    QString text = QStringLiteral("Das Gerät antwortet nicht mehr, das Schreiben wurde abgebrochen.\r\n\r\nGesetzt: ") +
+                   Titles(run.written) + QLatin1Char('.');
+    if (run.unanswered)
+        text += QStringLiteral("\r\nOhne Antwort, vielleicht gesetzt: ") + QString::fromUtf8(run.unanswered->title) +
+                QLatin1Char('.');
+    return text + QStringLiteral("\r\nNicht gesetzt: ") + Titles(run.notWritten) + QLatin1Char('.');
 }
 
 }  // namespace
@@ -373,6 +511,7 @@ RegisterRead ClassifyRegisterRead(const QByteArray& result) {
     if (MbIsResultCode(result)) {
         r.text = QString::fromLatin1(result);
         r.missing = result == "EXCEP_2";
+        r.unanswered = result == MbResultCrcTimeout;
         return r;
     }
     bool ok = false;
@@ -397,8 +536,13 @@ void MbReadParameters(ParameterControls& controls, AppContext& ctx) {
     MbRun run(controls, ctx);
     MbLinkOpenPort(run.link());
     SetUpForType(run);
-    if (ReadStage(run, Stage::Family) && controls.PumpEvents()) ReadStage(run, Stage::Common);
+    const bool complete = ReadStage(run, Stage::Family) && controls.PumpEvents() && ReadStage(run, Stage::Common);
     MbLinkClosePort(run.link());
+    if (complete && !run.notRead.empty())
+        Critical(QStringLiteral("Diese Parameter konnten nicht gelesen werden: ") + Titles(run.notRead) +
+                     QStringLiteral(". Sie sind markiert (Fehlertext im Feld, grauer Haken oder keine Auswahl) und "
+                                    "werden nicht geschrieben, solange sie nicht neu eingegeben werden."),
+                 ErrorTitle);
 }
 
 void MbWriteParameters(ParameterControls& controls, AppContext& ctx) {
@@ -406,18 +550,18 @@ void MbWriteParameters(ParameterControls& controls, AppContext& ctx) {
     MbLinkOpenPort(run.link());
     for (const DeviceParameter* row : MbWriteOrder()) {
         if (!row->types.Matches(run.type)) continue;
-        switch (row->mbWrite.rule) {
-        case MbWrite::Value: WriteParameter(run, *row); break;
-        case MbWrite::ImpedanceSwitch: WriteImpedanceSwitch(run, *row); break;
-        case MbWrite::WhileImpedanceOn:
-            if (run.ZOn()) WriteParameter(run, *row);
-            break;
-        case MbWrite::Address: ChangeAddress(run, *row); break;
-        case MbWrite::Parity: ChangeParity(run, *row); break;
-        case MbWrite::Baud: ChangeBaudRate(run, *row); break;
-        }
+        if (!run.stopped)
+            Record(run, *row, RunWriteStep(run, *row));
+        else if (WasDue(run, *row))
+            run.notWritten.push_back(row);  // nothing goes to a device that is gone
     }
     MbLinkClosePort(run.link());
+    if (run.stopped)
+        Critical(DeviceLostText(run), WriteErrorTitle);
+    else if (!run.notRead.empty())
+        MsgBox(QStringLiteral("Diese Parameter wurden nicht gelesen und daher nicht geschrieben: ") +
+                   Titles(run.notRead) + QLatin1Char('.'),
+               IconInformation, QStringLiteral("Hinweis"));
 }
 
 }  // namespace varnex

@@ -17,7 +17,9 @@ void MbReadParameters(ParameterControls& controls, AppContext& ctx);
 
 // Checks and writes every parameter the controls show over Modbus, one register per request,
 // then changes bus address, parity and baud rate where the controls ask for it. Selecting
-// the QVX protocol switches the device over and ends the program.
+// the QVX protocol switches the device over and ends the program. Parameters whose read
+// failed are left out (one notice names them); at the first request the device leaves
+// unanswered the write stops, and one box names what was set and what was not.
 void MbWriteParameters(ParameterControls& controls, AppContext& ctx);
 
 // What the read of one parameter register gave.
@@ -25,6 +27,7 @@ struct RegisterRead {
     QString text;                  // the result text as the link returned it
     std::optional<quint16> value;  // the register's value; nothing when the read failed
     bool missing = false;          // "EXCEP_2": the device has no such register
+    bool unanswered = false;       // "CRC_TIMEOUT": no reply, or a damaged one
     bool Failed() const { return !value.has_value(); }
 };
 // Classifies a result of MbReadRegisters for one register: a value is the decimal text of

@@ -216,6 +216,8 @@ struct FileKeys {
 struct DeviceParameter {
     ParamId id;
     const char* meaning;
+    // Its name where a box lists parameters (what could not be read, what was set); UTF-8.
+    const char* title;
     TypeFilter types;  // the types that have it (under QVX a QvxParameter may narrow them)
     ParamKind kind;
     std::vector<ParamControl> controls;

@@ -3,7 +3,15 @@
 namespace varnex {
 
 void LiftNotReadMark(ParameterControls& controls, const QString& control, int typeCode) {
-    if (const DeviceParameter* row = FindParameter(control, typeCode)) controls.MarkRead(row->id);
+    const DeviceParameter* row = FindParameter(control, typeCode);
+    if (!row) return;
+    if (row->kind == ParamKind::AlarmWord) {
+        for (const ParamControl& bit : row->controls) {
+            const QString box = QString::fromLatin1(bit.name);
+            if (controls.CheckState(box) == 2 && controls.IsEnabled(box)) return;
+        }
+    }
+    controls.MarkRead(row->id);
 }
 
 void SetEnabled(ParameterControls& controls, std::initializer_list<const char*> names, bool enabled) {

@@ -30,12 +30,14 @@ public:
     virtual void SetEnabled(const QString& control, bool enabled) = 0;
     virtual void SetVisible(const QString& control, bool visible) = 0;
     virtual bool IsHidden(const QString& control) const = 0;
+    virtual bool IsEnabled(const QString& control) const = 0;
     // A frame's title, a label's, check box's or option's text.
     virtual void SetCaption(const QString& control, const QString& caption) = 0;
 
     // ---- not-read marks -----------------------------------------------------------------
-    // Parameters whose last read failed keep what they showed; they are marked so that a
-    // write does not send that stale state, until one of their controls is set.
+    // Parameters whose last read failed are marked so that a write does not send what their
+    // controls show, until one of their controls is set (an alarm word: until each of its
+    // boxes that can be set shows a state of its own, see LiftNotReadMark).
     virtual void MarkNotRead(ParamId id) = 0;
     virtual void MarkRead(ParamId id) = 0;
     virtual bool IsNotRead(ParamId id) const = 0;
@@ -51,7 +53,9 @@ public:
 };
 
 // For implementations: lifts the not-read mark of the parameter that `control` belongs to
-// for a device of `typeCode`.
+// for a device of `typeCode`. An alarm word keeps it while one of its enabled boxes still
+// shows the dimmed state: its other bits would go out as states nobody chose. (A disabled box
+// stands for no alarm of the type; dimmed, its bit goes out clear.)
 void LiftNotReadMark(ParameterControls& controls, const QString& control, int typeCode);
 
 // The own flags of several controls at once.

@@ -199,6 +199,20 @@ TEST(ParameterCatalogue, EveryRowHasItsPlaceInEachSequenceAndFile) {
     }
 }
 
+// The boxes that list parameters (not read, set, not set) name each by a title of its own.
+TEST(ParameterCatalogue, EveryRowHasATitleOfItsOwn) {
+    QSet<QString> titles;
+    for (const DeviceParameter& row : ParameterCatalogue()) {
+        SCOPED_TRACE(row.FirstControl());
+        ASSERT_NE(row.title, nullptr);
+        const QString title = QString::fromUtf8(row.title);
+        EXPECT_FALSE(title.trimmed().isEmpty());
+        EXPECT_FALSE(title.contains(QLatin1Char(',')));  // the lists are joined with ", "
+        titles.insert(title);
+    }
+    EXPECT_EQ(titles.size(), qsizetype(ParameterCatalogue().size()));
+}
+
 TEST(ParameterCatalogue, ATypeHasEitherTheCommonDelayOrOnePerRelay) {
     for (const DeviceType& type : DeviceTypes()) {
         SCOPED_TRACE(type.code);

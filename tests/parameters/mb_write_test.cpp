@@ -155,8 +155,6 @@ const RangeCase kRangeCases[] = {
     // A text that holds no number is refused, never written as 0.
     {5, "txtTab", "", 3020, -1, "Ungültiger Ansprechwert. Tab = 0...99s."},
     {5, "txtTab", "---", 3020, -1, "Ungültiger Ansprechwert. Tab = 0...99s."},
-    {5, "txtTein", "CRC_TIMEOUT", 3018, -1, kTein},
-    {5, "txtTein", "EXCEP_2", 3018, -1, kTein},
 };
 
 TEST_F(MbWriteTest, EachLimitAgainstItsRangeAtAndBeyondTheBounds) {
@@ -384,8 +382,11 @@ TEST_P(FailedRead, NothingReachesTheRegisterAfterwards) {
     device->AddFault(QStringLiteral("noreply,reg=%1,times=1").arg(c.reg));
     Open();
     ASSERT_NE(form, nullptr);
-    ASSERT_EQ(boxes.boxes().size(), 1);
+    // The prompt, and after the read the box that names what could not be read.
+    ASSERT_EQ(boxes.boxes().size(), 2);
     EXPECT_EQ(boxes.boxes()[0].title, QStringLiteral("MODBUS-Fehler"));
+    EXPECT_EQ(boxes.boxes()[1].title, QStringLiteral("Fehler"));
+    EXPECT_TRUE(boxes.boxes()[1].text.startsWith(QStringLiteral("Diese Parameter konnten nicht gelesen werden: ")));
     EXPECT_EQ(Reads().last(), 3028);  // the read went on
 
     const std::map<int, quint16> before = device->Parameters();
@@ -405,7 +406,9 @@ TEST_P(FailedRead, NothingReachesTheRegisterAfterwards) {
     case 3013: form->Option("optR1nc")->click(); break;
     case 3018: form->TextBox("txtTein")->setText(QStringLiteral("3")); break;
     case 3022: form->CheckBox("chkZe")->click(); break;
-    case 3027: form->AlarmBit(1, 1)->click(); break;
+    case 3027:  // every box of the word
+        for (int bit = 1; bit <= 11; ++bit) form->AlarmBit(1, bit)->click();
+        break;
     default: return;
     }
     Write();
@@ -429,8 +432,26 @@ TEST_F(MbWriteTest, AFailedReadShowsItsNotReadState) {
     for (const char* name : {"optBaud0", "optBaud9600", "optR1no", "optR1nc"})
         EXPECT_FALSE(form->Option(QString::fromLatin1(name))->isChecked()) << name;
     Write();
-    // The delay box is refused with its message; the cleared groups say nothing.
-    EXPECT_EQ(boxes.boxes(), QList<RecordedBox>{Error("Ungültiger Ansprechwert. Tein = 0...10s.")});
+    // Left out with one notice, no range message.
+    const RecordedBox notice{
+        QStringLiteral("Diese Parameter wurden nicht gelesen und daher nicht geschrieben: Arbeitsweise Relais 1, "
+                       "Einschaltverzögerung, Baudrate."),
+        64, QStringLiteral("Hinweis")};
+    EXPECT_EQ(boxes.boxes(), QList<RecordedBox>{notice});
+    for (int reg : {3013, 3016, 3018}) EXPECT_EQ(WrittenTo(reg), std::nullopt) << reg;
+    // A box holding any failed read's text, from a parameter file too, is not read.
+    form->Option("optR1no")->click();
+    form->Option("optBaud9600")->click();
+    for (const char* text : {"CRC_TIMEOUT", "EXCEP_2", "EXCEP_4"}) {
+        SCOPED_TRACE(text);
+        form->TextBox("txtTein")->setText(QString::fromLatin1(text));
+        Write();
+        EXPECT_EQ(WrittenTo(3018), std::nullopt);
+        const RecordedBox delayNotice{
+            QStringLiteral("Diese Parameter wurden nicht gelesen und daher nicht geschrieben: Einschaltverzögerung."), 64,
+            QStringLiteral("Hinweis")};
+        EXPECT_EQ(boxes.boxes(), QList<RecordedBox>{delayNotice});
+    }
 }
 
 TEST_F(MbWriteTest, AGoodReadAfterAFailedOneIsWrittenEvenWhereNoBoxChanged) {
@@ -454,13 +475,14 @@ TEST_F(MbWriteTest, CodeThatSetsAFailedSwitchLiftsItsMark) {
     Write();
     EXPECT_EQ(WrittenTo(3012), std::nullopt);
     EXPECT_EQ(WrittenTo(3028), std::nullopt);
-    // A parameter file sets the box to the state it shows already, and says so.
+    // A parameter file sets the box to the state it shows already (dimmed, which a write
+    // sends as on), and says so.
     form->SetCheckState(QStringLiteral("chkMemory"), form->CheckState(QStringLiteral("chkMemory")));
-    // One bit box changed by code stands for the whole word.
-    form->AlarmBit(2, 5)->setCheckState(form->AlarmBit(2, 5)->isChecked() ? Qt::Unchecked : Qt::Checked);
+    // A file sets every box of the word, each from its key.
+    for (int bit = 1; bit <= 11; ++bit) form->SetCheckState(AlarmBitControlName(2, bit), bit % 2);
     Write();
-    EXPECT_EQ(WrittenTo(3012), form->CheckBox("chkMemory")->isChecked() ? 1 : 0);
-    EXPECT_TRUE(WrittenTo(3028).has_value());
+    EXPECT_EQ(WrittenTo(3012), form->CheckBox("chkMemory")->checkState() == Qt::Unchecked ? 0 : 1);
+    EXPECT_EQ(WrittenTo(3028), 0x0AAA);
 }
 
 // ---- address, parity, baud rate -----------------------------------------------------------

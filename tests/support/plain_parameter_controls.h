@@ -51,6 +51,7 @@ public:
     void SetVisible(const QString& control, bool visible) override { hidden[control] = !visible; }
     bool IsHidden(const QString& control) const override { return Get(hidden, control, false); }
     bool IsDisabled(const QString& control) const { return Get(disabled, control, false); }
+    bool IsEnabled(const QString& control) const override { return !IsDisabled(control); }
     void SetCaption(const QString& control, const QString& caption) override { captions[control] = caption; }
 
     void MarkNotRead(ParamId id) override { notRead.insert(id); }
