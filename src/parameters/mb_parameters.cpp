@@ -82,8 +82,15 @@ void ShowNotRead(MbRun& run, const DeviceParameter& row, const RegisterRead& r) 
     run.notRead.push_back(&row);
 }
 
-// Puts a read result into the parameter's controls; a value that fits none of the
-// control's choices leaves it as it is, with the parameter's message.
+// A value that fits none of the control's choices: the parameter's message, and the control
+// keeps what it showed. That is not what the device holds, so the write leaves it out until
+// someone sets it.
+void ShowInvalid(MbRun& run, const DeviceParameter& row) {
+    if (row.readError) Critical(row.readError, ErrorTitle);
+    run.c.MarkNotRead(row.id);
+}
+
+// Puts a read result into the parameter's controls.
 void ApplyRead(MbRun& run, const DeviceParameter& row, const RegisterRead& r) {
     if (r.Failed()) {
         ShowNotRead(run, row, r);
@@ -99,16 +106,16 @@ void ApplyRead(MbRun& run, const DeviceParameter& row, const RegisterRead& r) {
         if (*r.value == 0 || *r.value == 1) {
             c.SetCheckState(first, *r.value);
             c.MarkRead(row.id);
-        } else if (row.readError) {
-            Critical(row.readError, ErrorTitle);
+        } else {
+            ShowInvalid(run, row);
         }
         return;
     case ParamKind::Choice:
         if (const ParamControl* option = row.ControlForCode(*r.value)) {
             c.SetOptionSelected(Name(option->name), true);
             c.MarkRead(row.id);
-        } else if (row.readError) {
-            Critical(row.readError, ErrorTitle);
+        } else {
+            ShowInvalid(run, row);
         }
         return;
     case ParamKind::AlarmWord:
@@ -169,7 +176,7 @@ void ReadImpedanceSwitch(MbRun& run, const DeviceParameter& row) {
         c.MarkRead(row.id);
         c.ImpedanceSwitched();  // also when the state did not change
     } else {
-        Critical(row.readError, ErrorTitle);
+        ShowInvalid(run, row);
     }
 }
 

@@ -195,6 +195,32 @@ TEST_F(MbFailedExchange, AnImpedanceSwitchNotReadIsDimmedAndNothingHangingOnItIs
     EXPECT_EQ(WrittenRegisters().mid(0, 6), (QList<int>{3022, 3023, 3001, 3003, 3004, 3006}));
 }
 
+// A value that fits none of the choices gets its message and leaves the control as it was,
+// which is not what the device holds: the write leaves it out too.
+TEST_F(MbFailedExchange, AValueThatFitsNoChoiceIsNotWrittenBack) {
+    Connect(3);
+    device->SetParameter(3012, 2);
+    device->SetParameter(3013, 7);
+    Open();
+    EXPECT_EQ(boxes.boxes(),
+              (QList<RecordedBox>{{QStringLiteral("Ungültiger Wert für Fehlerspeicherung"), 16, QStringLiteral("Fehler")},
+                                  {QStringLiteral("Ungültiger Wert für Arbeitsweise Relais 1"), 16,
+                                   QStringLiteral("Fehler")}}));
+    EXPECT_EQ(State("chkMemory"), Qt::Unchecked);  // as the window opened
+    Write();
+    EXPECT_EQ(boxes.boxes(), (QList<RecordedBox>{NotReadAtWrite("Fehlerspeicher, Arbeitsweise Relais 1")}));
+    EXPECT_FALSE(WrittenRegisters().contains(3012));
+    EXPECT_FALSE(WrittenRegisters().contains(3013));
+    EXPECT_EQ(device->Parameter(3012), 2);
+    // Chosen by the user, they go out.
+    form->CheckBox("chkMemory")->click();
+    form->Option("optR1nc")->click();
+    Write();
+    EXPECT_TRUE(boxes.boxes().isEmpty()) << boxes.texts().join(u'|').toStdString();
+    EXPECT_EQ(device->Parameter(3012), 1);
+    EXPECT_EQ(device->Parameter(3013), 1);
+}
+
 // ---- a device lost during a write -----------------------------------------------------------
 
 TEST_F(MbFailedExchange, ADeviceLostDuringAWriteStopsItWithOneBox) {
