@@ -1,6 +1,7 @@
 #include "forms/child_form.h"
 
 #include <QKeyEvent>
+#include <QMdiArea>
 #include <QPushButton>
 
 #include "forms/title_bar_caption.h"

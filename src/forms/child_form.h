@@ -1,7 +1,5 @@
 #pragma once
 
-#include <QCloseEvent>
-#include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPointer>
 #include <QWidget>
