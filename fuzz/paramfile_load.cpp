@@ -13,6 +13,7 @@
 #include <QLocale>
 #include <QTemporaryDir>
 
+#include "common/app_state.h"
 #include "common/device_types.h"
 #include "config/ini.h"
 #include "fuzz_support.h"

@@ -5,6 +5,7 @@
 #include <QHBoxLayout>
 #include <QStyle>
 
+#include "common/main_window_access.h"
 #include "common/version.h"
 #include "forms/plain_label.h"
 

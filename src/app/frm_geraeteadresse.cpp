@@ -6,7 +6,9 @@
 #include <QRegularExpression>
 #include <QVBoxLayout>
 
+#include "common/app_state.h"
 #include "common/conversions.h"
+#include "common/main_window_access.h"
 #include "common/version.h"
 #include "link/identity.h"
 #include "link/modbus_link.h"

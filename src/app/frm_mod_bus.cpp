@@ -8,6 +8,7 @@
 #include <QStyle>
 #include <algorithm>
 
+#include "common/app_state.h"
 #include "forms/child_form.h"
 #include "forms/window_fit.h"
 #include "app/frm_about.h"
@@ -26,6 +27,7 @@
 #include "parameters/frm_para_reg.h"
 #include "platform/events.h"
 #include "platform/msgbox.h"
+#include "platform/serial_port.h"
 
 namespace varnex {
 

@@ -13,13 +13,14 @@
 
 #include "forms/app_context.h"
 #include "app/frm_mod_bus_terminal.h"
-#include "common/app_state.h"
 #include "common/main_window_access.h"
 #include "link/link_context.h"
 #include "platform/link_clock.h"
-#include "platform/serial_port.h"
 
 namespace varnex {
+
+struct AppState;
+class SerialPort;
 
 // Where the terminal window goes on a docking tick. Sizes in pixels, frame sizes included.
 struct TerminalDock {

@@ -4,7 +4,9 @@
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
+#include "common/app_state.h"
 #include "common/conversions.h"
+#include "common/main_window_access.h"
 #include "config/ini.h"
 #include "link/modbus_link.h"
 #include "platform/msgbox.h"

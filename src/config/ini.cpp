@@ -2,6 +2,7 @@
 
 #include <QDir>
 
+#include "common/app_state.h"
 #include "platform/app_data.h"
 #include "platform/msgbox.h"
 #include "platform/profile_file.h"

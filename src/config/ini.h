@@ -3,10 +3,11 @@
 #include <QString>
 #include <optional>
 
-#include "common/app_state.h"
 #include "platform/profile_file.h"
 
 namespace varnex {
+
+struct AppState;
 
 inline constexpr const char* ProgramIniFileName = "Varnex_Monitor.ini";
 

@@ -1,12 +1,12 @@
 #pragma once
 
-#include "common/app_state.h"
-#include "common/main_window_access.h"
-#include "link/link_context.h"
-
 class QMdiArea;
 
 namespace varnex {
+
+struct AppState;
+struct LinkContext;
+class MainWindowAccess;
 
 // What the windows of the program share: state, link, the main window's small interface and
 // the area child windows open in.

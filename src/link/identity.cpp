@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "common/app_state.h"
 #include "common/conversions.h"
 #include "common/device_types.h"
 #include "link/qvx_link.h"

@@ -1,5 +1,7 @@
 #include "link/link_context.h"
 
+#include "common/app_state.h"
+
 namespace varnex {
 
 void WireLinkTimers(LinkTimer& timer1, LinkTimer& timeOut, AppState& state) {

@@ -1,11 +1,12 @@
 #pragma once
 
-#include "common/app_state.h"
-#include "link/terminal_log.h"
 #include "platform/link_clock.h"
-#include "platform/serial_port.h"
 
 namespace varnex {
+
+struct AppState;
+class SerialPort;
+class TerminalLog;
 
 // Everything the link layers work on: the shared state, the one serial port, the terminal
 // log and the main window's two link timers. Built by the main window (or a test). The waits

@@ -2,9 +2,12 @@
 
 #include <bit>
 
+#include "common/app_state.h"
 #include "common/conversions.h"
+#include "link/terminal_log.h"
 #include "platform/events.h"
 #include "platform/msgbox.h"
+#include "platform/serial_port.h"
 
 namespace varnex {
 

@@ -1,9 +1,12 @@
 #include "link/qvx_link.h"
 
+#include "common/app_state.h"
 #include "common/conversions.h"
 #include "link/modbus_link.h"
+#include "link/terminal_log.h"
 #include "platform/events.h"
 #include "platform/profile_file.h"
+#include "platform/serial_port.h"
 
 namespace varnex {
 

@@ -2,6 +2,7 @@
 
 #include <optional>
 
+#include "common/app_state.h"
 #include "common/conversions.h"
 #include "link/modbus_link.h"
 #include "platform/msgbox.h"

@@ -2,11 +2,13 @@
 
 #include <array>
 
+#include "common/app_state.h"
 #include "config/ini.h"
 #include "link/modbus_link.h"
 #include "link/qvx_link.h"
 #include "link/register_access.h"
 #include "platform/msgbox.h"
+#include "platform/serial_port.h"
 
 namespace varnex {
 

@@ -7,10 +7,11 @@
 #include <QString>
 #include <QtGlobal>
 
-#include "common/app_state.h"
 #include "link/link_context.h"
 
 namespace varnex {
+
+struct AppState;
 
 enum class DeviceCommandId { Clear, Factory, FactoryAll, Test, Calibration };
 

@@ -7,11 +7,14 @@
 #include <QPointer>
 #include <QVBoxLayout>
 
+#include "common/app_state.h"
 #include "common/conversions.h"
 #include "common/device_types.h"
 #include "common/lamp_colours.h"
+#include "common/main_window_access.h"
 #include "config/ini.h"
 #include "forms/plain_label.h"
+#include "link/terminal_log.h"
 
 namespace varnex {
 

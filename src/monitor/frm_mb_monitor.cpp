@@ -8,8 +8,11 @@
 #include <QPointer>
 #include <QVBoxLayout>
 
+#include "common/app_state.h"
 #include "common/device_types.h"
+#include "common/main_window_access.h"
 #include "forms/plain_label.h"
+#include "link/terminal_log.h"
 #include "monitor/fault_location.h"
 #include "monitor/qvx_monitor.h"
 #include "platform/msgbox.h"

@@ -7,6 +7,7 @@
 #include <limits>
 
 #include "common/conversions.h"
+#include "common/main_window_access.h"
 #include "forms/plain_label.h"
 #include "link/modbus_link.h"
 #include "link/register_access.h"

@@ -1,10 +1,12 @@
 #include "monitor/monitor_loop.h"
 
+#include "common/app_state.h"
 #include "link/modbus_link.h"
 #include "link/register_access.h"
 #include "monitor/record_decoding.h"
 #include "platform/events.h"
 #include "platform/msgbox.h"
+#include "platform/serial_port.h"
 
 namespace varnex {
 

@@ -20,11 +20,12 @@
 #include <QPointer>
 #include <QString>
 
-#include "common/app_state.h"
 #include "link/link_context.h"
 #include "monitor/monitor_rows.h"
 
 namespace varnex {
+
+struct AppState;
 
 // The identity labels a run fills once: lblDevName, lblSwRegNr, lblSwVer, lblSwDate, lblSwMb.
 enum class IdentityLabel { DevName, SwRegNr, SwVer, SwDate, SwMb };

@@ -2,6 +2,7 @@
 
 #include <QFontMetrics>
 
+#include "common/app_state.h"
 #include "common/conversions.h"
 #include "common/lamp_colours.h"
 #include "link/modbus_link.h"

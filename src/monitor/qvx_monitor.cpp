@@ -3,6 +3,7 @@
 #include <array>
 #include <cmath>
 
+#include "common/app_state.h"
 #include "common/conversions.h"
 #include "common/lamp_colours.h"
 #include "link/identity.h"

@@ -8,11 +8,14 @@
 #include <QStyle>
 #include <QVBoxLayout>
 
+#include "common/app_state.h"
+#include "common/main_window_access.h"
 #include "forms/column_flow_layout.h"
 #include "forms/plain_label.h"
 #include "forms/window_fit.h"
 #include "link/modbus_link.h"
 #include "link/qvx_link.h"
+#include "link/terminal_log.h"
 #include "parameters/mb_parameters.h"
 #include "parameters/qvx_parameters.h"
 #include "paramfile/parameter_file.h"

@@ -6,6 +6,8 @@
 #include <QPointer>
 #include <QVBoxLayout>
 
+#include "common/app_state.h"
+#include "common/main_window_access.h"
 #include "forms/plain_label.h"
 #include "link/modbus_link.h"
 #include "link/register_access.h"

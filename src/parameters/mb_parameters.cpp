@@ -4,7 +4,9 @@
 #include <algorithm>
 #include <vector>
 
+#include "common/app_state.h"
 #include "common/conversions.h"
+#include "common/main_window_access.h"
 #include "link/modbus_link.h"
 #include "link/register_access.h"
 #include "parameters/parameter_catalogue.h"

@@ -3,7 +3,9 @@
 #include <cmath>
 #include <optional>
 
+#include "common/app_state.h"
 #include "common/conversions.h"
+#include "common/main_window_access.h"
 #include "link/modbus_link.h"
 #include "link/qvx_link.h"
 #include "parameters/mb_parameters.h"

@@ -6,6 +6,7 @@
 #include <utility>
 #include <variant>
 
+#include "common/app_state.h"
 #include "common/conversions.h"
 #include "common/device_types.h"
 #include "config/ini.h"

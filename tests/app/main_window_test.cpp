@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <memory>
 
+#include "common/app_state.h"
 #include "forms/child_form.h"
 #include "app/frm_mod_bus.h"
 #include "link/modbus_link.h"

@@ -15,6 +15,7 @@
 #include "app/frm_mod_bus.h"
 #include "app/frm_mod_bus_terminal.h"
 #include "app/program_icon.h"
+#include "common/app_state.h"
 #include "support/fake_serial_port.h"
 #include "support/msgbox_recorder.h"
 

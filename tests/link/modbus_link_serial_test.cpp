@@ -20,6 +20,7 @@
 #include <unistd.h>
 
 #include "link/modbus_link.h"
+#include "platform/serial_port.h"
 #include "sim/free_pty.h"
 #include "support/link_fixture.h"
 #include "support/msgbox_recorder.h"

@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "app/frm_mod_bus.h"
+#include "common/app_state.h"
 #include "parameters/frm_mb_parameter.h"
 #include "platform/msgbox.h"
 #include "sim/device.h"

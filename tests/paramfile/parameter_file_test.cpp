@@ -12,6 +12,7 @@
 #include <csignal>
 #include <string>
 
+#include "common/app_state.h"
 #include "config/ini.h"
 #include "platform/app_data.h"
 #include "support/file_dialog_script.h"

@@ -3,6 +3,7 @@
 #include "common/app_state.h"
 #include "link/link_context.h"
 #include "platform/link_clock.h"
+#include "platform/serial_port.h"
 #include "support/recording_terminal.h"
 
 namespace varnex::test {
