@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "common/device_types.h"
-#include "paramfile/parameter_file.h"
+#include "paramfile/profiles.h"
 
 namespace varnex {
 

@@ -5,7 +5,6 @@
 #include <optional>
 #include <vector>
 
-#include "common/app_state.h"
 #include "paramfile/control_state.h"
 #include "paramfile/profiles.h"
 #include "platform/file_dialog.h"
@@ -13,13 +12,12 @@
 
 namespace varnex {
 
+struct AppState;
+
 // Shows a file dialog with this title, preset file name and filter; returns the chosen full
 // path, or the unchanged preset after a cancel.
 using FileChooser =
     std::function<QString(const QString& title, const QString& preset, const QString& filter)>;
-
-// The keys of a device type's file after the header, in the order they are written.
-using ParameterFileKeys = std::vector<ParameterFileKey>;
 
 // The save button: asks for a file, then stores the header and every key of the connected
 // device type (`keys`) from the controls in one write, and tells the user how it went.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <vector>
 
 namespace varnex {
 
@@ -25,5 +26,8 @@ struct ParameterFileKey {
     ValueForm form;
     bool operator==(const ParameterFileKey&) const = default;
 };
+
+// The keys of a device type's file after the header, in the order they are written.
+using ParameterFileKeys = std::vector<ParameterFileKey>;
 
 }  // namespace varnex
