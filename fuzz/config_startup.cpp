@@ -7,6 +7,7 @@
 //
 // Input: the configuration file's bytes.
 
+#include <QCheckBox>
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>

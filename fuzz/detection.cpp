@@ -9,6 +9,7 @@
 // reports its output sent at once), then the replies, each a delay byte (Modbus 8 ms each, up
 // to 2 s; QVX 2 ms each, up to half a second), a length byte and that many bytes.
 
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QMdiArea>
 

@@ -7,6 +7,7 @@
 // length byte with its high bit set (length = the low seven bits) gets a valid CRC appended,
 // so whole frames are easy to reach. Missing replies are silence.
 
+#include <QLineEdit>
 #include <QMdiArea>
 
 #include "fuzz_link.h"

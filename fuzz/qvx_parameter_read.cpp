@@ -7,6 +7,7 @@
 // stays silent.
 
 #include <QMdiArea>
+#include <QRadioButton>
 #include <QRegularExpression>
 #include <memory>
 

@@ -3,6 +3,7 @@
 #include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QPushButton>
 #include <QStyle>
 
 #include "common/main_window_access.h"

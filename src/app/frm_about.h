@@ -1,9 +1,9 @@
 #pragma once
 
-#include <QLabel>
-#include <QPushButton>
-
 #include "forms/child_form.h"
+
+class QLabel;
+class QPushButton;
 
 namespace varnex {
 

@@ -1,11 +1,12 @@
 #pragma once
 
-#include <QComboBox>
-#include <QLabel>
-#include <QPushButton>
 #include <QString>
 
 #include "forms/child_form.h"
+
+class QComboBox;
+class QLabel;
+class QPushButton;
 
 namespace varnex {
 

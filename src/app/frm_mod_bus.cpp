@@ -2,10 +2,13 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QMdiArea>
 #include <QMenuBar>
 #include <QLayout>
 #include <QScreen>
+#include <QStatusBar>
 #include <QStyle>
+#include <QToolBar>
 #include <algorithm>
 
 #include "common/app_state.h"

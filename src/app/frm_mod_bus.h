@@ -1,13 +1,7 @@
 #pragma once
 
-#include <QAction>
-#include <QLabel>
 #include <QMainWindow>
-#include <QMdiArea>
-#include <QMenu>
-#include <QStatusBar>
 #include <QTimer>
-#include <QToolBar>
 #include <memory>
 #include <optional>
 
@@ -16,6 +10,14 @@
 #include "common/main_window_access.h"
 #include "link/link_context.h"
 #include "platform/link_clock.h"
+
+class QAction;
+class QLabel;
+class QMdiArea;
+class QMdiSubWindow;
+class QMenu;
+class QStatusBar;
+class QToolBar;
 
 namespace varnex {
 

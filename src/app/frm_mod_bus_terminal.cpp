@@ -3,6 +3,7 @@
 #include <QAbstractTextDocumentLayout>
 #include <QCloseEvent>
 #include <QFont>
+#include <QPlainTextEdit>
 #include <QResizeEvent>
 #include <QScrollBar>
 #include <QStyle>

@@ -1,11 +1,12 @@
 #pragma once
 
-#include <QPlainTextEdit>
 #include <QTimer>
 #include <QWidget>
 #include <functional>
 
 #include "link/terminal_log.h"
+
+class QPlainTextEdit;
 
 namespace varnex {
 

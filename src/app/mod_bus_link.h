@@ -1,13 +1,15 @@
 #pragma once
 
-#include <QGroupBox>
-#include <QLabel>
-#include <QPushButton>
-#include <QRadioButton>
+#include <QFrame>
 #include <array>
 
 #include "forms/child_form.h"
 #include "platform/option_group.h"
+
+class QGroupBox;
+class QLabel;
+class QPushButton;
+class QRadioButton;
 
 namespace varnex {
 

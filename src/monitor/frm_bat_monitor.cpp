@@ -1,10 +1,13 @@
 #include "monitor/frm_bat_monitor.h"
 
+#include <QCheckBox>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QLineEdit>
 #include <QPalette>
 #include <QPointer>
+#include <QPushButton>
 #include <QVBoxLayout>
 
 #include "common/app_state.h"

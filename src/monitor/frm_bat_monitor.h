@@ -1,14 +1,15 @@
 #pragma once
 
-#include <QCheckBox>
 #include <QEvent>
-#include <QLabel>
-#include <QLineEdit>
-#include <QPushButton>
 
 #include "forms/child_form.h"
 #include "monitor/battery_evaluation.h"
 #include "monitor/monitor_widgets.h"
+
+class QCheckBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
 
 namespace varnex {
 

@@ -6,6 +6,8 @@
 #include <QHBoxLayout>
 #include <QLocale>
 #include <QPointer>
+#include <QPushButton>
+#include <QSlider>
 #include <QVBoxLayout>
 
 #include "common/app_state.h"

@@ -1,14 +1,15 @@
 #pragma once
 
-#include <QLabel>
-#include <QPushButton>
-#include <QSlider>
 #include <span>
 
 #include "forms/child_form.h"
 #include "monitor/device_commands.h"
 #include "monitor/monitor_legends.h"
 #include "monitor/monitor_widgets.h"
+
+class QLabel;
+class QPushButton;
+class QSlider;
 
 namespace varnex {
 

@@ -1,11 +1,12 @@
 #pragma once
 
-#include <QLabel>
-#include <QLineEdit>
-#include <QPushButton>
 #include <optional>
 
 #include "forms/child_form.h"
+
+class QLabel;
+class QLineEdit;
+class QPushButton;
 
 namespace varnex {
 

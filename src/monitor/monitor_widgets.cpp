@@ -1,6 +1,7 @@
 #include "monitor/monitor_widgets.h"
 
 #include <QGridLayout>
+#include <QGroupBox>
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 

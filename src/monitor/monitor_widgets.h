@@ -4,8 +4,6 @@
 // tooltips and objectNames: the row table, the test-lamp frame, the legend and the identity
 // labels.
 
-#include <QGroupBox>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QString>
 #include <array>
@@ -15,6 +13,9 @@
 #include "common/lamp_colours.h"
 #include "monitor/monitor_loop.h"
 #include "platform/lamp.h"
+
+class QGroupBox;
+class QHBoxLayout;
 
 namespace varnex {
 

@@ -1,13 +1,6 @@
 #pragma once
 
-#include <QCheckBox>
-#include <QFrame>
-#include <QGroupBox>
 #include <QHash>
-#include <QLabel>
-#include <QLineEdit>
-#include <QPushButton>
-#include <QRadioButton>
 #include <QSet>
 #include <array>
 
@@ -15,6 +8,14 @@
 #include "parameters/parameter_catalogue.h"
 #include "parameters/parameter_controls.h"
 #include "platform/option_group.h"
+
+class QCheckBox;
+class QFrame;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QRadioButton;
 
 namespace varnex {
 

@@ -1,15 +1,16 @@
 #pragma once
 
-#include <QComboBox>
-#include <QFrame>
-#include <QLabel>
-#include <QLineEdit>
-#include <QPushButton>
 #include <array>
 #include <functional>
 
 #include "forms/child_form.h"
 #include "parameters/para_reg.h"
+
+class QComboBox;
+class QFrame;
+class QLabel;
+class QLineEdit;
+class QPushButton;
 
 namespace varnex {
 

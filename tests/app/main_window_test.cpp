@@ -3,10 +3,14 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QLabel>
+#include <QMdiArea>
+#include <QPlainTextEdit>
 #include <QScreen>
 #include <QStandardPaths>
 #include <QTest>
 #include <QTextBlock>
+#include <QToolBar>
 #include <QToolButton>
 #include <QWindow>
 #include <QtTest/qtestspontaneevent.h>

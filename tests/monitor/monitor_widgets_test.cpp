@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <QGroupBox>
+#include <QHBoxLayout>
 #include <QLabel>
+#include <QLayout>
 #include <QWidget>
 #include <algorithm>
 #include <array>

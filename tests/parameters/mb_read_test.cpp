@@ -3,6 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
 #include <QSet>
 #include <QTimer>
 #include <algorithm>

@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QToolBar>
 #include <memory>
 
 #include "app/frm_mod_bus.h"

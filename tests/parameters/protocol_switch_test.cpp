@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QPushButton>
+#include <QRadioButton>
 #include <QTemporaryDir>
 #include <cstdio>
 #include <optional>

@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QPushButton>
 #include <memory>
 
 #include "app/frm_mod_bus.h"

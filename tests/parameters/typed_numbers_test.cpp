@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <QLineEdit>
+#include <QPushButton>
 
 #include "parameter_window_fixture.h"
 #include "support/locale_scope.h"

@@ -6,9 +6,11 @@
 #include <gtest/gtest.h>
 
 #include <QByteArray>
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QStandardPaths>
 #include <memory>
