@@ -165,15 +165,14 @@ void frmMessReg::ShowStatusWord(const QString& statusText) {
 }
 
 void frmMessReg::ShowDescription(const QString& codeText) {
+    // The code as read: the register's value in decimal (the link takes no reply with more
+    // data than the one register asked for), or the failure's result text.
+    lblMessBeschreibung->setText(codeText);
     if (IsFailure(codeText)) {
-        lblMessBeschreibung->setText(codeText);
         lblBezTxt->clear();
         return;
     }
-    const double code = TextToNumber(codeText);
-    // The number as read, also where a malformed reply holds more than one register's worth.
-    lblMessBeschreibung->setText(NumberToText(code).trimmed());
-    lblBezTxt->setText(MbDescriptionText(code));
+    lblBezTxt->setText(MbDescriptionText(TextToNumber(codeText)));
 }
 
 }  // namespace varnex
