@@ -182,7 +182,7 @@ QByteArray German(QByteArray bytes) {
     return bytes.replace("=True\r\n", "=Wahr\r\n").replace("=False\r\n", "=Falsch\r\n");
 }
 
-TEST_F(ParameterFileTest, ATypeOneFileHasTheBytesOfTheWindowsTool) {
+TEST_F(ParameterFileTest, ATypeOneFileHasItsExactBytesUnderEitherLanguage) {
     struct Case {
         const char* locale;
         QByteArray bytes;
