@@ -5,6 +5,9 @@ namespace varnex {
 void LiftNotReadMark(ParameterControls& controls, const QString& control, int typeCode) {
     const DeviceParameter* row = FindParameter(control, typeCode);
     if (!row) return;
+    // The dimmed state is the not-read look (a parameter file saved after a failed read holds
+    // it too): it is no value, and the write would send it as "on".
+    if (row->kind == ParamKind::Switch && controls.CheckState(control) == 2) return;
     if (row->kind == ParamKind::AlarmWord) {
         for (const ParamControl& bit : row->controls) {
             const QString box = QString::fromLatin1(bit.name);

@@ -36,8 +36,8 @@ public:
 
     // ---- not-read marks -----------------------------------------------------------------
     // Parameters whose last read failed are marked so that a write does not send what their
-    // controls show, until one of their controls is set (an alarm word: until each of its
-    // boxes that can be set shows a state of its own, see LiftNotReadMark).
+    // controls show, until one of their controls is set (a check box: to a state of its own;
+    // an alarm word: until each of its boxes that can be set shows one, see LiftNotReadMark).
     virtual void MarkNotRead(ParamId id) = 0;
     virtual void MarkRead(ParamId id) = 0;
     virtual bool IsNotRead(ParamId id) const = 0;
@@ -53,9 +53,10 @@ public:
 };
 
 // For implementations: lifts the not-read mark of the parameter that `control` belongs to
-// for a device of `typeCode`. An alarm word keeps it while one of its enabled boxes still
-// shows the dimmed state: its other bits would go out as states nobody chose. (A disabled box
-// stands for no alarm of the type; dimmed, its bit goes out clear.)
+// for a device of `typeCode`. A check box set to the dimmed state keeps it, and an alarm word
+// keeps it while one of its enabled boxes still shows the dimmed state: its other bits would
+// go out as states nobody chose. (A disabled box stands for no alarm of the type; dimmed, its
+// bit goes out clear.)
 void LiftNotReadMark(ParameterControls& controls, const QString& control, int typeCode);
 
 // The own flags of several controls at once.

@@ -479,13 +479,17 @@ TEST_F(MbWriteTest, CodeThatSetsAFailedSwitchLiftsItsMark) {
     Write();
     EXPECT_EQ(WrittenTo(3012), std::nullopt);
     EXPECT_EQ(WrittenTo(3028), std::nullopt);
-    // A parameter file sets the box to the state it shows already (dimmed, which a write
-    // sends as on), and says so.
-    form->SetCheckState(QStringLiteral("chkMemory"), form->CheckState(QStringLiteral("chkMemory")));
-    // A file sets every box of the word, each from its key.
+    // Set to the dimmed state it shows (a file saved after the failed read holds it), the box
+    // still shows no value: the write would send it as on.
+    form->SetCheckState(QStringLiteral("chkMemory"), 2);
+    Write();
+    EXPECT_EQ(WrittenTo(3012), std::nullopt);
+    // A parameter file sets the box to a state of its own, and every box of the word, each
+    // from its key.
+    form->SetCheckState(QStringLiteral("chkMemory"), 1);
     for (int bit = 1; bit <= 11; ++bit) form->SetCheckState(AlarmBitControlName(2, bit), bit % 2);
     Write();
-    EXPECT_EQ(WrittenTo(3012), form->CheckBox("chkMemory")->checkState() == Qt::Unchecked ? 0 : 1);
+    EXPECT_EQ(WrittenTo(3012), 1);
     EXPECT_EQ(WrittenTo(3028), 0x0AAA);
 }
 

@@ -293,6 +293,47 @@ TEST_F(ParameterFileWindowTest, ASwitchWhoseReadFailedIsWrittenOnceAFileHasSetIt
     EXPECT_TRUE(WrittenRegisters().contains(3012));
 }
 
+// A file saved after a failed read holds the switch's dimmed state; loading it back sets no
+// value of the device's or the user's, so the write still leaves the switch alone (it would
+// send "on" for the dimmed state). The alarm words and the impedance switch alike.
+TEST_F(ParameterFileWindowTest, AFileSavedWhileASwitchWasNotReadDoesNotWriteIt) {
+    ConnectAndOpen(1);
+    device->SetParameter(3012, 0);
+    for (const int reg : {3012, 3022, 3027}) {
+        sim::Fault fault;
+        fault.kind = sim::FaultKind::NoReply;
+        fault.reg = reg;
+        fault.times = 1;
+        device->AddFault(fault);
+    }
+    form->cmdReadPara->click();
+    ASSERT_EQ(form->CheckBox("chkMemory")->checkState(), Qt::PartiallyChecked);
+    dialogs.Choose(path());
+    form->cmd_Para_File_Save->click();
+    const ProfileFileContent saved = ProfileFileContent::Load(path());
+    ASSERT_EQ(saved.Value("FEHLERSPEICHER", "WERT"), "2");
+    ASSERT_EQ(saved.Value("IMPEDANZ_MESSUNG", "WERT"), "2");
+
+    dialogs.Choose(path());
+    form->cmd_Para_File_open->click();
+    EXPECT_EQ(form->CheckBox("chkMemory")->checkState(), Qt::PartiallyChecked);
+    device->ClearLog();
+    boxes.clear();
+    form->cmdWritePara->click();
+    for (const int reg : {3012, 3022, 3027}) EXPECT_FALSE(WrittenRegisters().contains(reg)) << reg;
+    EXPECT_EQ(device->Parameter(3012), 0);
+    ASSERT_EQ(boxes.boxes().size(), 1);
+    EXPECT_EQ(boxes.texts().front(),
+              "Diese Parameter wurden nicht gelesen und daher nicht geschrieben: Impedanzmessung, "
+              "Fehlerspeicher, Alarmzuordnung Relais 1.");
+
+    // A state of its own, from the user or from a file, is a value again.
+    form->CheckBox("chkMemory")->click();
+    device->ClearLog();
+    form->cmdWritePara->click();
+    EXPECT_TRUE(WrittenRegisters().contains(3012));
+}
+
 TEST_F(ParameterFileWindowTest, TheFileButtonsWaitForARunningReadToEnd) {
     ConnectAndOpen(1);
     boxes.clear();
