@@ -11,6 +11,7 @@
 #include "common/lamp_colours.h"
 #include "fuzz_support.h"
 #include "monitor/battery_evaluation.h"
+#include "monitor/record_decoding.h"
 
 namespace {
 

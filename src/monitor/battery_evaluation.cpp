@@ -5,6 +5,7 @@
 
 #include "common/conversions.h"
 #include "common/lamp_colours.h"
+#include "monitor/record_decoding.h"
 
 namespace varnex {
 

@@ -4,8 +4,6 @@
 #include <QtGlobal>
 #include <optional>
 
-#include "monitor/record_decoding.h"
-
 namespace varnex {
 
 // What the battery evaluation reads from the battery monitor: the texts and lamp colours

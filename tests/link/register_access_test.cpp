@@ -9,7 +9,6 @@
 #include <ostream>
 #include <string>
 
-#include "link/modbus_link.h"
 #include "support/fake_serial_port.h"
 #include "support/link_fixture.h"
 #include "support/msgbox_recorder.h"

@@ -11,7 +11,6 @@
 #include <map>
 
 #include "parameter_window_fixture.h"
-#include "parameters/mb_parameters.h"
 
 namespace varnex {
 namespace {

@@ -8,7 +8,6 @@
 #include <QLineEdit>
 
 #include "parameter_window_fixture.h"
-#include "parameters/qvx_parameter_index.h"
 
 namespace varnex::test {
 namespace {

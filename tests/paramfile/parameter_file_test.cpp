@@ -14,7 +14,6 @@
 
 #include "common/app_state.h"
 #include "config/ini.h"
-#include "platform/app_data.h"
 #include "support/file_dialog_script.h"
 #include "support/file_util.h"
 #include "support/locale_scope.h"
