@@ -1,7 +1,9 @@
 // Device replies through the Modbus parameter read into the parameter window, then a write of
 // what the window shows. Nothing may crash; every text box shows a register value, a result
 // code or a text of the window's own; and whatever the replies were, every register the write
-// sends carries a value its parameter allows.
+// sends carries a value its parameter allows, and the value the device answered for it: a write
+// of the unchanged window sends nothing the device did not report (a register the device says
+// it lacks aside, whose control the read only disables).
 //
 // Input: the device type code, then the replies, each a length byte and that many bytes; a
 // length byte with its high bit set (length = the low seven bits) gets a valid CRC appended,
@@ -9,6 +11,9 @@
 
 #include <QLineEdit>
 #include <QMdiArea>
+#include <map>
+#include <optional>
+#include <set>
 
 #include "fuzz_link.h"
 #include "fuzz_support.h"
@@ -68,6 +73,26 @@ bool Allowed(int type, int reg, int value) {
     return false;  // a register the type does not write
 }
 
+// The value of register `reg` that a reply answers a one-register read of the device at
+// `address` with; nothing for any other reply.
+std::optional<quint16> AnsweredValue(const QByteArray& request, const QByteArray& reply, quint8 address) {
+    if (request.size() != 8 || static_cast<quint8>(request[1]) != 3 || request[4] != 0 || request[5] != 1)
+        return std::nullopt;
+    if (reply.size() < 7 || !varnex::MbLinkCheckCrc(reply) || static_cast<quint8>(reply[0]) != address ||
+        reply[1] != 3 || reply[2] != 2)
+        return std::nullopt;
+    return static_cast<quint16>((static_cast<quint8>(reply[3]) << 8) | static_cast<quint8>(reply[4]));
+}
+
+// Registers whose missing register ("EXCEP_2") the read shows by disabling or hiding the
+// controls only; the write still sends what they show, and the device refuses it.
+bool MissingOnlyDisables(int reg) { return reg == 3022 || reg == 3023 || reg == 3004 || reg == 3006; }
+
+bool IsMissingReply(const QByteArray& reply, quint8 address) {
+    return reply.size() == 5 && varnex::MbLinkCheckCrc(reply) && static_cast<quint8>(reply[0]) == address &&
+           static_cast<quint8>(reply[1]) == 0x83 && reply[2] == 2;
+}
+
 struct Harness {
     Harness() : ctx{link.state(), link.context(), main, &area} {}
     varnex::fuzz::FuzzLink link;
@@ -91,8 +116,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     h.link.port.SetPortOpen(false);
 
     QList<QByteArray> replies = Replies(varnex::fuzz::Bytes(data + 1, size - 1));
-    h.link.port.responder = [&replies](const QByteArray&) {
-        return replies.isEmpty() ? QByteArray() : replies.takeFirst();
+    // What the device reported for each register it was asked for, by its answers; and the
+    // registers it said it lacks.
+    std::map<int, quint16> reported;
+    std::set<int> missing;
+    h.link.port.responder = [&](const QByteArray& request) {
+        const QByteArray reply = replies.isEmpty() ? QByteArray() : replies.takeFirst();
+        if (request.size() >= 4) {
+            const int reg = (static_cast<quint8>(request[2]) << 8) | static_cast<quint8>(request[3]);
+            if (const std::optional<quint16> value = AnsweredValue(request, reply, state.DeviceAddress))
+                reported[reg] = *value;
+            else if (request[1] == 3 && IsMissingReply(reply, state.DeviceAddress))
+                missing.insert(reg);
+        }
+        return reply;
     };
 
     varnex::frmMbParameter window(h.ctx);
@@ -110,6 +147,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         const int reg = (static_cast<quint8>(frame[2]) << 8) | static_cast<quint8>(frame[3]);
         const int value = static_cast<qint16>((static_cast<quint8>(frame[7]) << 8) | static_cast<quint8>(frame[8]));
         Check(Allowed(type, reg, value));
+        if (missing.count(reg) && MissingOnlyDisables(reg)) continue;
+        // Bit 0 and bits 12 to 15 of an alarm word are never sent.
+        const bool alarmWord = reg == 3027 || reg == 3028;
+        Check(reported.count(reg) == 1);
+        Check(static_cast<quint16>(value) == (alarmWord ? reported.at(reg) & 0x0FFE : reported.at(reg)));
     }
     return 0;
 }
