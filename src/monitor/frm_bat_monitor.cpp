@@ -17,6 +17,7 @@
 #include "common/main_window_access.h"
 #include "config/ini.h"
 #include "forms/plain_label.h"
+#include "link/link_context.h"
 #include "link/terminal_log.h"
 
 namespace varnex {

@@ -20,12 +20,13 @@
 #include <QPointer>
 #include <QString>
 
-#include "link/link_context.h"
 #include "monitor/monitor_rows.h"
 
 namespace varnex {
 
 struct AppState;
+class LinkClock;
+struct LinkContext;
 
 // The identity labels a run fills once: lblDevName, lblSwRegNr, lblSwVer, lblSwDate, lblSwMb.
 enum class IdentityLabel { DevName, SwRegNr, SwVer, SwDate, SwMb };

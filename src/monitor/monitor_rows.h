@@ -8,10 +8,11 @@
 #include <QtGlobal>
 #include <span>
 
-#include "link/link_context.h"
 #include "platform/lamp.h"
 
 namespace varnex {
+
+struct LinkContext;
 
 // The label columns of a row: lblMessName, lblRange, lblMesswert, lblEinheit.
 enum class RowColumn { MessName, Range, Messwert, Einheit };

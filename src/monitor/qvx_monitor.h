@@ -9,11 +9,12 @@
 #include <functional>
 #include <optional>
 
-#include "link/link_context.h"
 #include "monitor/monitor_loop.h"
 #include "monitor/monitor_rows.h"
 
 namespace varnex {
+
+struct LinkContext;
 
 inline constexpr int QvxRowsPerPass = 15;
 
