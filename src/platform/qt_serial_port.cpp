@@ -195,7 +195,7 @@ public:
             if (!got) break;  // time-out, or a fault of the line: stop waiting either way
         }
         CloseIfLost();
-        port_.clearError();
+        ClearTimeOut();
         return port_.bytesAvailable() > 0;
     }
 
@@ -214,7 +214,7 @@ public:
         }
         CloseIfLost();
         if (!port_.isOpen()) return false;
-        port_.clearError();
+        ClearTimeOut();
         return port_.bytesAvailable() > 0;
 #else
         return SerialPort::WaitForInputMicros(micros);
@@ -279,10 +279,29 @@ private:
     void Pull() {
         // Each successful round reads everything the driver holds; a few rounds catch bytes
         // that arrive meanwhile without ever looping for long.
-        for (int i = 0; i < 4 && port_.waitForReadyRead(0); ++i) {
+        for (int i = 0; i < 4 && LineHasNews() && port_.waitForReadyRead(0); ++i) {
         }
         CloseIfLost();
-        if (port_.isOpen()) port_.clearError();  // the final poll reports a time-out: no fault
+        ClearTimeOut();
+    }
+
+    // Whether QSerialPort has anything to do: input or a fault on the descriptor, or bytes of
+    // its own still to write. It reports a look at a quiet line as a time-out error (a
+    // translated text and a signal, and as much again to clear it), and the program looks at
+    // the line for every byte that comes in.
+    bool LineHasNews() const {
+#ifdef Q_OS_LINUX
+        if (port_.bytesToWrite() > 0) return true;
+        pollfd fd{port_.handle(), POLLIN, 0};
+        return ::poll(&fd, 1, 0) != 0;  // input, a hang-up or error, or a failed poll
+#else
+        return true;
+#endif
+    }
+
+    // A time-out of a wait is no fault of the line.
+    void ClearTimeOut() {
+        if (port_.error() != QSerialPort::NoError) port_.clearError();
     }
 
     void Flush(int milliseconds) {
