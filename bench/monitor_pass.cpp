@@ -36,6 +36,7 @@
 #include "monitor/monitor_loop.h"
 #include "monitor/qvx_monitor.h"
 #include "platform/serial_port.h"
+#include "platform/translations.h"
 #include "sim/sim_process.h"
 #include "support/link_fixture.h"
 #include "support/memory_row_target.h"
@@ -238,6 +239,7 @@ Figures Measure(const Setup& setup, int passes) {
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    varnex::InstallGermanQtTranslations();  // as the program starts
     // The main window reads and writes its configuration file: a test location, not the user's.
     QStandardPaths::setTestModeEnabled(true);
     const int passes = argc > 1 ? std::max(2, std::atoi(argv[1])) : 10;
