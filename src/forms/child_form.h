@@ -24,8 +24,8 @@ public:
     // Closes the window (its sub-window), which runs Form_Unload.
     void CloseForm();
 
-    // Nothing once the sub-window is being destroyed: its children leave it then, and event
-    // filters on it still see those events, while it is no longer a QMdiSubWindow.
+    // Nothing once the sub-window is being destroyed: it deletes its children, this form among
+    // them, when it is no longer a QMdiSubWindow, and whatever asks then must not downcast it.
     QMdiSubWindow* subWindow() const { return qobject_cast<QMdiSubWindow*>(sub_.data()); }
 
     // Sets the window caption (the sub-window's title follows).
