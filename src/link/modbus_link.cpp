@@ -101,9 +101,18 @@ ReplyKind Classify(const QByteArray& request, const QByteArray& reply) {
 }
 
 // A complete exception reply: address, function code with the high bit set, code, CRC.
+constexpr int ExceptionReplyLength = 5;
 bool IsCompleteExceptionReply(const QByteArray& reply, quint8 functionCode) {
-    return reply.size() == 5 && static_cast<quint8>(reply[1]) == (functionCode | 0x80) &&
+    return reply.size() == ExceptionReplyLength && static_cast<quint8>(reply[1]) == (functionCode | 0x80) &&
            MbLinkCheckCrc(reply);
+}
+
+// How many bytes of the reply are still to come at the least: an exception reply is five bytes,
+// and until the function code is in, the reply may be one.
+int BytesStillToCome(const QByteArray& reply, int expected, quint8 functionCode) {
+    const bool mayBeException =
+        reply.size() < 2 || static_cast<quint8>(reply[1]) == (functionCode | 0x80);
+    return (mayBeException ? qMin(expected, ExceptionReplyLength) : expected) - reply.size();
 }
 
 // Reads until `expected` bytes are in, a complete exception reply is, the port is lost, or the
@@ -112,6 +121,7 @@ bool IsCompleteExceptionReply(const QByteArray& reply, quint8 functionCode) {
 QByteArray ReceiveReply(LinkContext& link, int expected, quint8 functionCode, Micros deadline) {
     SerialPort& port = link.port;
     LinkClock& clock = port.Clock();
+    const Micros character = LineMicros(port.Settings(), 1);
     QByteArray reply;
     for (;;) {
         const QByteArray got = port.Input();
@@ -121,6 +131,15 @@ QByteArray ReceiveReply(LinkContext& link, int expected, quint8 functionCode, Mi
         }
         if (reply.size() >= expected || IsCompleteExceptionReply(reply, functionCode)) break;
         if (!port.PortOpen() || clock.Now() >= deadline) break;
+        // Bytes come no faster than the line carries them: once part of the reply is in, all
+        // but the last of the bytes still to come cannot be there before their line time, so
+        // sleep through it instead of waking for every byte, then wait for the last one.
+        const Micros restOnTheLine =
+            link.lastInputAt + (BytesStillToCome(reply, expected, functionCode) - 1) * character;
+        if (!reply.isEmpty() && clock.Now() < restOnTheLine) {
+            clock.SleepUntil(qMin(deadline, restOnTheLine));
+            continue;
+        }
         WaitForInputUntil(port, deadline);
     }
     return reply;

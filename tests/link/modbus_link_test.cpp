@@ -413,6 +413,35 @@ TEST_F(ModbusLineTest, AReplyByteByByteEndsAtTheExpectedLength) {
     }
 }
 
+TEST_F(ModbusLineTest, AReplyOnItsWayIsWaitedForInAFewLooksNotOneABytes) {
+    // Bytes come no faster than the line: the link sleeps through the line time of what is still
+    // to come, and still ends the wait as the last byte (or an exception's fifth) comes.
+    QByteArray body = Hex("010314");
+    for (int i = 0; i < 20; ++i) body.append(static_cast<char>(i));
+    const QByteArray tenRegisters = body + MbLinkCrc16(body);
+    const QByteArray exception = Hex("018302") + MbLinkCrc16(Hex("018302"));
+    struct Case {
+        const char* name;
+        QByteArray reply;
+        QByteArray result;
+    };
+    const Case cases[] = {{"ten registers", tenRegisters, tenRegisters},
+                          {"an exception", exception, "EXCEP_2"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        port.sent.clear();
+        port.onWire.clear();
+        port.replies = {c.reply};
+        const int looksBefore = port.inputCalls;
+        EXPECT_EQ(MbLinkReadHoldingRegisters(fx.link, 1, 0, 10), c.result);
+        EXPECT_EQ(port.clock.Now() - port.onWire[0], Chars(c.reply.size()));
+        // The first look finds nothing, the second the first byte; then the function code tells
+        // whether five bytes or the whole frame are to come: a look for those, one for the last.
+        EXPECT_LE(port.inputCalls - looksBefore, 5);
+        port.clock.Advance(10000);
+    }
+}
+
 // A device that answers every read with the number of its start register, one reply after
 // the other at the line rate, the first one `firstLate` after its request was on the wire. Its
 // late reply is still coming while the link goes on: a reply after the time-out stays on the
