@@ -184,7 +184,3 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     return 0;
 }
-
-// The font configuration library keeps its caches until the process ends; that is no fault
-// of the code under test.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
