@@ -8,6 +8,7 @@
 #include "parameter_window_fixture.h"
 #include "parameters/mb_parameters.h"
 #include "parameters/qvx_parameters.h"
+#include "support/catalogue_controls.h"
 #include "support/plain_parameter_controls.h"
 
 namespace varnex::test {
@@ -37,18 +38,12 @@ QList<QByteArray> Frames(const sim::Device& device) {
 // Every value control of the catalogue as "name=value", for comparing two sets of controls.
 QStringList Values(const ParameterControls& controls) {
     QStringList values;
-    QSet<QString> seen;
-    for (const DeviceParameter& row : ParameterCatalogue()) {
-        for (const ParamControl& control : row.controls) {
-            const QString name = QString::fromLatin1(control.name);
-            if (seen.contains(name)) continue;
-            seen.insert(name);
-            switch (row.kind) {
-            case ParamKind::Limit: values << name + '=' + controls.Text(name); break;
-            case ParamKind::Switch:
-            case ParamKind::AlarmWord: values << name + '=' + QString::number(controls.CheckState(name)); break;
-            case ParamKind::Choice: values << name + '=' + (controls.OptionSelected(name) ? "on" : "off"); break;
-            }
+    for (const auto& [name, kind] : EachCatalogueControl()) {
+        switch (kind) {
+        case ParamKind::Limit: values << name + '=' + controls.Text(name); break;
+        case ParamKind::Switch:
+        case ParamKind::AlarmWord: values << name + '=' + QString::number(controls.CheckState(name)); break;
+        case ParamKind::Choice: values << name + '=' + (controls.OptionSelected(name) ? "on" : "off"); break;
         }
     }
     return values;

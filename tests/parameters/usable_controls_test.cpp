@@ -8,6 +8,7 @@
 #include <QLineEdit>
 
 #include "parameter_window_fixture.h"
+#include "support/catalogue_controls.h"
 
 namespace varnex::test {
 namespace {
@@ -52,18 +53,13 @@ TEST_P(UsableControls, EveryReachableControlIsReadAndWrittenForTheType) {
     Connect(c.type, {.type = c.type, .address = 5, .protocol = c.protocol});
     Open();
     ASSERT_NE(form, nullptr);
-    QSet<QString> seen;
-    for (const DeviceParameter& row : ParameterCatalogue()) {
-        for (const ParamControl& control : row.controls) {
-            const QString name = QString::fromLatin1(control.name);
-            if (seen.contains(name)) continue;
-            seen.insert(name);
-            QWidget* widget = form->Control(name);
-            ASSERT_NE(widget, nullptr) << control.name;
-            const bool usable = widget->isVisibleTo(form) && widget->isEnabled();
-            if (usable) {
-                EXPECT_TRUE(Carried(name, c.type, c.protocol)) << control.name << " is offered but does nothing";
-            }
+    for (const CatalogueControl& control : EachCatalogueControl()) {
+        const std::string name = control.name.toStdString();
+        QWidget* widget = form->Control(control.name);
+        ASSERT_NE(widget, nullptr) << name;
+        const bool usable = widget->isVisibleTo(form) && widget->isEnabled();
+        if (usable) {
+            EXPECT_TRUE(Carried(control.name, c.type, c.protocol)) << name << " is offered but does nothing";
         }
     }
 }

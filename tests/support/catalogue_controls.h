@@ -19,6 +19,29 @@ struct CatalogueControlKinds {
     std::map<QString, std::vector<QString>> groups;  // option -> the options of its group
 };
 
+// Every control of the catalogue once, in catalogue order, with the kind of the first row
+// that names it.
+struct CatalogueControl {
+    QString name;
+    ParamKind kind;
+};
+inline const std::vector<CatalogueControl>& EachCatalogueControl() {
+    static const std::vector<CatalogueControl> controls = [] {
+        std::vector<CatalogueControl> list;
+        QSet<QString> seen;
+        for (const DeviceParameter& row : ParameterCatalogue()) {
+            for (const ParamControl& control : row.controls) {
+                const QString name = QString::fromLatin1(control.name);
+                if (seen.contains(name)) continue;
+                seen.insert(name);
+                list.push_back({name, row.kind});
+            }
+        }
+        return list;
+    }();
+    return controls;
+}
+
 inline const CatalogueControlKinds& CatalogueControls() {
     static const CatalogueControlKinds kinds = [] {
         CatalogueControlKinds k;
